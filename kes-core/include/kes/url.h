@@ -1,0 +1,67 @@
+#pragma once
+// URLs as the WHATWG URL Standard parses and serialises them: special schemes
+// (http, https, ws, wss, ftp, file) and others, hosts (domains through UTS #46,
+// IPv4 in its number forms, IPv6, opaque hosts), ports, paths and opaque paths.
+// Accessors return the same strings as the URL API of a browser.
+// Values are immutable after parsing; copies are independent and thread-safe.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kes {
+
+class Url {
+public:
+    // Parses `input` (optionally against `base`). Returns nothing when the
+    // standard's basic URL parser fails.
+    [[nodiscard]] static std::optional<Url> parse(std::string_view input, const Url* base = nullptr);
+    [[nodiscard]] static std::optional<Url> parse(std::string_view input, std::string_view base);
+
+    // The serialisation ("https://user@example.com:8080/a?b#c").
+    [[nodiscard]] const std::string& href() const noexcept { return href_; }
+
+    [[nodiscard]] std::string_view scheme() const noexcept;     // "https"
+    [[nodiscard]] std::string_view protocol() const noexcept;   // "https:"
+    [[nodiscard]] std::string_view username() const noexcept;
+    [[nodiscard]] std::string_view password() const noexcept;
+    [[nodiscard]] std::string_view host() const noexcept;       // hostname plus ":port" when a port is set
+    [[nodiscard]] std::string_view hostname() const noexcept;   // "" when the URL has no host; IPv6 in brackets
+    [[nodiscard]] std::string_view port() const noexcept;       // "" when absent or the scheme's default
+    [[nodiscard]] std::string_view pathname() const noexcept;
+    [[nodiscard]] std::string_view search() const noexcept;     // "?…", or "" when the query is absent or empty
+    [[nodiscard]] std::string_view hash() const noexcept;       // "#…", or "" when the fragment is absent or empty
+
+    [[nodiscard]] bool is_special() const noexcept;
+    [[nodiscard]] bool has_host() const noexcept;               // host is non-null (it may be the empty host)
+    [[nodiscard]] bool has_opaque_path() const noexcept;
+    [[nodiscard]] std::optional<std::uint16_t> port_number() const noexcept;  // explicit non-default port
+    [[nodiscard]] bool has_query() const noexcept;
+    [[nodiscard]] bool has_fragment() const noexcept;
+
+    // The origin's serialisation: "https://example.com:8080", or "null" when opaque.
+    [[nodiscard]] std::string origin() const;
+
+    friend bool operator==(const Url& a, const Url& b) noexcept { return a.href_ == b.href_; }
+
+private:
+    Url() = default;
+    friend class UrlBuilder;
+
+    // The serialisation plus offsets of its components, so accessors are views
+    // and copying a URL copies one string.
+    std::string href_;
+    std::uint32_t scheme_end_ = 0;     // index of ':' after the scheme
+    std::uint32_t username_end_ = 0;
+    std::uint32_t host_start_ = 0;
+    std::uint32_t host_end_ = 0;
+    std::uint32_t port_end_ = 0;       // == host_end_ when there is no port
+    std::uint32_t path_start_ = 0;
+    std::uint32_t query_start_ = 0;    // index of '?', or npos-like sentinel when absent
+    std::uint32_t fragment_start_ = 0; // index of '#', or sentinel when absent
+    std::uint16_t port_value_ = 0;
+    std::uint8_t flags_ = 0;           // special, has_host, opaque_path, has_port, has_query, has_fragment
+};
+
+}  // namespace kes

@@ -1,0 +1,32 @@
+# Shared by the scripts: configure and build one build kind, quietly, logging to build/<kind>.log.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=$(nproc)
+
+# configure_and_build <kind> [cmake args...]
+configure_and_build() {
+  local kind=$1; shift
+  local dir="$root/build/$kind" log="$root/build/$kind.log"
+  mkdir -p "$root/build"
+  echo "build: $kind"
+  if ! { cmake -S "$root" -B "$dir" -G Ninja "$@" && cmake --build "$dir" -j "$jobs"; } >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "build: $kind failed (full log: build/$kind.log)"
+    return 1
+  fi
+}
+
+# The development build kind the run command and the tests share.
+build_debug() {
+  configure_and_build debug -DCMAKE_BUILD_TYPE=Debug -DKES_DEV_BUILD=ON
+}
+
+# Sanitized build with clang (ASan + UBSan), which also builds the fuzz targets.
+build_sanitize() {
+  configure_and_build sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
+    -DKES_SANITIZE=ON -DKES_FUZZ=ON -DKES_BUILD_BENCH=OFF -DKES_DEV_BUILD=ON
+}
+
+build_release() {
+  configure_and_build release -DCMAKE_BUILD_TYPE=Release -DKES_BUILD_TESTS=OFF -DKES_DEV_BUILD=OFF
+}
