@@ -1,0 +1,21 @@
+import { defineConfig } from "vitest/config";
+
+// No React plugin: the JSX of .tsx files is compiled by Oxc with the automatic
+// runtime, and Fast Refresh is not needed for this project's workflow.
+export default defineConfig({
+  oxc: {
+    jsx: { runtime: "automatic", importSource: "react" },
+  },
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    target: "es2022",
+    sourcemap: false,
+  },
+  test: {
+    environment: "jsdom",
+    include: ["src/**/*.test.{ts,tsx}"],
+    setupFiles: ["src/test/setup.ts"],
+    restoreMocks: true,
+  },
+});
