@@ -1,6 +1,8 @@
 #pragma once
 // A repository's safe identity and its recent commits, read through the Git
-// runner (so it blocks for as long as Git runs).
+// runner: `git_context` blocks for as long as Git runs (up to four commands),
+// so call it from a worker, never from the user-interface thread. Errors are
+// the messages of the runner, of `sanitize_remote`, or "Use --since YYYY-MM-DD".
 
 #include <filesystem>
 #include <optional>
@@ -36,13 +38,16 @@ struct GitContextOptions {
 [[nodiscard]] Result<GitContext> git_context(const std::filesystem::path& folder, std::string_view since,
                                              GitContextOptions options);
 
-// Parses the output of the log command of `git_context`; exposed for tests and fuzzing.
+// Parses the output of the log command of `git_context` (valid UTF-8, as the
+// runner guarantees): one commit per line of fields split at byte 0x1F; lines
+// with fewer than two fields are skipped. `branch`, when given, goes on the
+// commit whose ref equals `head` (trimmed). Exposed for tests and fuzzing.
 [[nodiscard]] std::vector<Commit> parse_commit_log(std::string_view log, bool subjects,
                                                    const std::optional<std::string>& branch,
                                                    std::string_view head);
 
-// JSON form: {"identity", "commits": [{"ref", "occurredAt", "subject"?, "branch"?}]};
-// absent optional members are left out.
-[[nodiscard]] nlohmann::json to_json(const GitContext& context);
+// JSON form, keys in this order: {"identity", "commits": [{"ref", "occurredAt",
+// "subject"?, "branch"?}]}; absent optional members are left out.
+[[nodiscard]] nlohmann::ordered_json to_json(const GitContext& context);
 
 }  // namespace kes
