@@ -1,0 +1,138 @@
+// The one request layer: every workspace request of the interface goes through
+// apiRequest, through the native proxy in the desktop and straight to the
+// server (with the session cookie) in a browser.
+import { callNative, isDesktop } from "./native";
+import { newIdempotencyKey } from "./idempotency";
+import { normaliseError } from "./request-error";
+
+export type HttpMethod = "GET" | "POST" | "PUT" | "PATCH" | "DELETE";
+
+export interface RequestOptions {
+  method?: HttpMethod;
+  /** Any JSON value; absent means no body. */
+  data?: unknown;
+  /** Idempotency key; absent means none. */
+  key?: string;
+}
+
+/** Which host the call runs in; tests pass it, the app uses the detected one. */
+export interface Host {
+  desktop: boolean;
+}
+const detectedHost: Host = { desktop: isDesktop };
+
+async function browserRequest(path: string, method: HttpMethod, options: RequestOptions): Promise<unknown> {
+  const headers: Record<string, string> = {};
+  const init: RequestInit = { method, credentials: "include", headers };
+  if (options.data !== undefined) {
+    headers["Content-Type"] = "application/json";
+    init.body = JSON.stringify(options.data);
+  }
+  if (options.key !== undefined) headers["Idempotency-Key"] = options.key;
+  const response = await fetch(path, init);
+  // Every reply carries a JSON body; one that does not parse (an empty success
+  // included) is a failure, as it is on the native path.
+  const body: unknown = await response.json();
+  if (!response.ok) throw body;
+  return body;
+}
+
+export async function apiRequest<T = unknown>(
+  path: string,
+  options: RequestOptions = {},
+  host: Host = detectedHost,
+): Promise<T> {
+  const method = options.method ?? "GET";
+  try {
+    if (host.desktop) {
+      return await callNative<T>("api_request", {
+        method,
+        path,
+        body: options.data === undefined ? null : options.data,
+        key: options.key ?? null,
+      });
+    }
+    return (await browserRequest(path, method, options)) as T;
+  } catch (failure) {
+    throw normaliseError(failure);
+  }
+}
+
+/** A POST that always sends a body ({} by default) and a key (fresh by default). */
+export function apiPost<T = unknown>(
+  path: string,
+  data: unknown = {},
+  key: string = newIdempotencyKey(),
+  host: Host = detectedHost,
+): Promise<T> {
+  return apiRequest<T>(path, { method: "POST", data, key }, host);
+}
+
+export const MANUAL_TIME_DRAFT_KEY = "manual-time-draft";
+
+export async function signInDemo(host: Host = detectedHost): Promise<void> {
+  if (host.desktop) {
+    try {
+      await callNative("demo_login");
+    } catch (failure) {
+      throw normaliseError(failure);
+    }
+    return;
+  }
+  await apiPost("/api/demo/sign-in", {}, undefined, host);
+}
+
+export async function signOut(host: Host = detectedHost): Promise<void> {
+  if (host.desktop) {
+    try {
+      await callNative("sign_out");
+    } catch (failure) {
+      throw normaliseError(failure);
+    }
+  } else {
+    await apiPost("/api/sign-out", {}, undefined, host);
+  }
+  window.sessionStorage.removeItem(MANUAL_TIME_DRAFT_KEY);
+}
+
+export async function openExternal(url: string, host: Host = detectedHost): Promise<void> {
+  if (host.desktop) {
+    try {
+      await callNative("open_url", { url });
+    } catch (failure) {
+      throw normaliseError(failure);
+    }
+    return;
+  }
+  window.open(url, "_blank", "noopener,noreferrer");
+}
+
+export const EXPORT_KINDS = ["time", "invoices", "lines", "payments", "adjustments", "retainers"] as const;
+export type ExportKind = (typeof EXPORT_KINDS)[number];
+
+export async function exportCsv(kind: ExportKind, host: Host = detectedHost): Promise<void> {
+  if (!EXPORT_KINDS.includes(kind)) throw normaliseError(`Unknown export kind: ${String(kind)}`);
+  if (host.desktop) {
+    try {
+      await callNative("export_csv", { kind });
+    } catch (failure) {
+      throw normaliseError(failure);
+    }
+    return;
+  }
+  try {
+    const response = await fetch(`/api/v1/exports/${kind}`, { credentials: "include" });
+    if (!response.ok) throw await response.json();
+    const url = URL.createObjectURL(await response.blob());
+    const anchor = document.createElement("a");
+    anchor.href = url;
+    anchor.download = `kestrum-${kind}.csv`;
+    document.body.append(anchor);
+    anchor.click();
+    anchor.remove();
+    // Give the download a moment to pick the data up before releasing it.
+    setTimeout(() => URL.revokeObjectURL(url), 10_000);
+  } catch (failure) {
+    throw normaliseError(failure);
+  }
+}

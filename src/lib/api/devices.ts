@@ -1,0 +1,32 @@
+import { queryOptions, useQuery } from "@tanstack/react-query";
+import { apiPost, apiRequest } from "../api-client";
+import { newIdempotencyKey } from "../idempotency";
+import { queryKeys } from "../query-client";
+import type { Device } from "../schemas";
+
+export function getDevices(): Promise<Device[]> {
+  return apiRequest<Device[]>("/api/v1/devices");
+}
+
+export const devicesQueryOptions = queryOptions({ queryKey: queryKeys.devices, queryFn: getDevices });
+
+/** Read only while the developer tab is open. */
+export function useDevices(enabled: boolean) {
+  return useQuery({ ...devicesQueryOptions, enabled });
+}
+
+export type DeviceKind = "desktop" | "cli";
+const deviceNames: Record<DeviceKind, string> = { desktop: "My desktop", cli: "My Git CLI" };
+
+/** Creates a device credential; the token in the reply is shown once. */
+export async function createDevice(kind: DeviceKind): Promise<string> {
+  const reply = await apiPost<{ token: string }>("/api/v1/devices", { name: deviceNames[kind], kind });
+  return reply.token;
+}
+
+export function revokeDevice(deviceId: string): Promise<unknown> {
+  return apiRequest(`/api/v1/devices/${encodeURIComponent(deviceId)}`, {
+    method: "DELETE",
+    key: newIdempotencyKey(),
+  });
+}

@@ -1,0 +1,31 @@
+import { queryOptions, useQuery } from "@tanstack/react-query";
+import { apiPost, apiRequest } from "../api-client";
+import { queryKeys, refreshMs } from "../query-client";
+import type { Operations } from "../schemas";
+
+export function getOperations(): Promise<Operations> {
+  return apiRequest<Operations>("/api/v1/operations");
+}
+
+export const operationsQueryOptions = queryOptions({
+  queryKey: queryKeys.operations,
+  queryFn: getOperations,
+  refetchInterval: refreshMs.operations,
+});
+
+/** Read only while the payments tab is open. */
+export function useOperations(enabled: boolean) {
+  return useQuery({ ...operationsQueryOptions, enabled });
+}
+
+export function retryDelivery(deliveryId: string): Promise<unknown> {
+  return apiPost(`/api/v1/delivery/${encodeURIComponent(deliveryId)}/retry`);
+}
+
+export function connectStripe(): Promise<{ url: string }> {
+  return apiPost<{ url: string }>("/api/v1/stripe/connect");
+}
+
+export function refreshStripe(): Promise<unknown> {
+  return apiPost("/api/v1/stripe/refresh");
+}

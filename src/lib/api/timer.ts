@@ -1,0 +1,31 @@
+import type { QueryClient } from "@tanstack/react-query";
+import { apiPost } from "../api-client";
+import { RequestError } from "../request-error";
+import { queryKeys } from "../query-client";
+import { timerReplySchema, type TimerAction, type TimerReply } from "../schemas";
+
+/** Sends a timer action; a reply that is not a timer record fails the change. */
+export async function changeTimer(body: TimerAction, queryClient: QueryClient): Promise<TimerReply> {
+  const reply = await apiPost("/api/v1/timer", body);
+  const parsed = timerReplySchema.safeParse(reply);
+  if (!parsed.success) {
+    throw new RequestError("INVALID_REPLY", "The workspace sent an unexpected timer reply.");
+  }
+  // Only the snapshots carry the timer; other caches are unaffected.
+  await queryClient.invalidateQueries({ queryKey: queryKeys.workspaceAll });
+  return parsed.data;
+}
+
+/** Stops the timer at the moment the user says the work ended. */
+export async function correctTimer(
+  timer: { id: string; version: number },
+  endedAt: Date,
+  queryClient: QueryClient,
+): Promise<unknown> {
+  const reply = await apiPost(`/api/v1/timer/${encodeURIComponent(timer.id)}/correct`, {
+    endedAt: endedAt.toISOString(),
+    version: timer.version,
+  });
+  await queryClient.invalidateQueries();
+  return reply;
+}
