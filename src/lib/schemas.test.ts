@@ -55,13 +55,17 @@ describe("workspace settings", () => {
 });
 
 describe("timer actions", () => {
+  it("refuses a description over 2,000 characters", () => {
+    const body = { action: "start", projectId: uuid, description: "x".repeat(2001) };
+    expect(timerActionSchema.safeParse(body).success).toBe(false);
+  });
+
   it.each([
     [{ action: "start", projectId: uuid }, true],
     [{ action: "switch", projectId: uuid, version: 3 }, true],
     [{ action: "switch", projectId: uuid }, false],
     [{ action: "pause", version: 2 }, true],
     [{ action: "stop" }, false],
-    [{ action: "start", projectId: uuid, description: "x".repeat(2001) }, false],
     [{ action: "rewind", version: 1 }, false],
   ])("%j is accepted: %s", (body, accepted) => {
     expect(timerActionSchema.safeParse(body).success).toBe(accepted);

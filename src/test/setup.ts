@@ -1,8 +1,11 @@
 import { afterEach } from "vitest";
-import { cleanup } from "@testing-library/react";
 
-// Testing Library only cleans up by itself when the runner exposes globals.
-afterEach(() => {
-  cleanup();
-  window.sessionStorage.clear();
-});
+// Testing Library only cleans up by itself when the runner exposes globals;
+// tests of pure helpers run without a DOM and skip this.
+if (typeof window !== "undefined") {
+  const { cleanup } = await import("@testing-library/react");
+  afterEach(() => {
+    cleanup();
+    window.sessionStorage.clear();
+  });
+}
