@@ -1,0 +1,122 @@
+// The activity store file: whole-file reads at start-up and atomic whole-file
+// rewrites after every change.
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <system_error>
+
+#include "kes/tracking/json.h"
+#include "kes/tracking/records.h"
+#include "kes/tracking/vocabulary.h"
+
+namespace kes::tracking {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileHandle {
+public:
+    explicit FileHandle(int fd) : fd_(fd) {}
+    ~FileHandle() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    [[nodiscard]] int get() const { return fd_; }
+    [[nodiscard]] bool valid() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+Result<std::string> read_whole(const fs::path& path) {
+    const Result<std::string> unreadable = fail("Local activity could not be read");
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) return unreadable;
+    std::string content;
+    struct stat info {};
+    if (::fstat(file.get(), &info) == 0 && info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        if (n == 0) return content;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return unreadable;
+        }
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+bool write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// A rename is durable only once the folder entry itself reaches the device.
+bool sync_folder(const fs::path& folder) {
+    FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dir.valid() && ::fsync(dir.get()) == 0;
+}
+
+// A rough size so the buffer grows at most once or twice.
+std::size_t estimated_size(const Tracker& tracker) {
+    std::size_t size = 256 + tracker.repositories.size() * 512;
+    for (const auto& session : tracker.sessions) size += 256 + session.evidence.size() * 96;
+    return size;
+}
+
+}  // namespace
+
+Result<Tracker> Tracker::load(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return Tracker{};
+
+    auto content = read_whole(path);
+    if (!content) return fail(std::move(content.error()));
+    auto tracker = tracker_from_json(*content);
+    if (!tracker) return tracker;
+
+    // The time the program was not running is never work: close what was open.
+    for (auto& session : tracker->sessions) {
+        if (!session.is_open()) continue;
+        session.state = state::completed;
+        session.event(session.ended_at, kind::interrupted, detail::interrupted);
+    }
+    return tracker;
+}
+
+Result<void> Tracker::save(const fs::path& path) const {
+    if (path.empty() || !path.has_filename() || !path.has_parent_path()) return fail("Invalid activity store");
+    const fs::path folder = path.parent_path();
+
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return fail("Cannot create local activity store");
+
+    fs::path temporary = path;
+    temporary.replace_extension("tmp");
+    FileHandle file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!file.valid()) return fail("Cannot save local activity");
+
+    std::string buffer;
+    buffer.reserve(estimated_size(*this));
+    if (auto encoded = append_json(buffer, *this); !encoded) return encoded;
+
+    if (!write_all(file.get(), buffer)) return fail("Cannot write local activity");
+    if (::fsync(file.get()) != 0) return fail("Cannot persist local activity");
+    if (::rename(temporary.c_str(), path.c_str()) != 0) return fail("Cannot replace local activity store");
+    if (!sync_folder(folder)) return fail("Cannot persist local activity");
+    return {};
+}
+
+}  // namespace kes::tracking
