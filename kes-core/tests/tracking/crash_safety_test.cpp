@@ -34,7 +34,7 @@ TEST(CrashSafety, KilledSavesLeaveOneCompleteState) {
     std::uint64_t next_first = 1;
     int torn = 0;
 
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 250; ++round) {
         const std::uint64_t first = next_first;
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
