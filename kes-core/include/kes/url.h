@@ -4,6 +4,7 @@
 // IPv4 in its number forms, IPv6, opaque hosts), ports, paths and opaque paths.
 // Accessors return the same strings as the URL API of a browser.
 // Values are immutable after parsing; copies are independent and thread-safe.
+// Parsing never throws for bad input (only std::bad_alloc can escape).
 
 #include <cstdint>
 #include <optional>
@@ -15,8 +16,10 @@ namespace kes {
 class Url {
 public:
     // Parses `input` (optionally against `base`). Returns nothing when the
-    // standard's basic URL parser fails.
+    // standard's basic URL parser fails. Input that is not valid UTF-8 is read
+    // as a browser would decode it (malformed bytes become U+FFFD).
     [[nodiscard]] static std::optional<Url> parse(std::string_view input, const Url* base = nullptr);
+    // Parses `base` first; fails when either does.
     [[nodiscard]] static std::optional<Url> parse(std::string_view input, std::string_view base);
 
     // The serialisation ("https://user@example.com:8080/a?b#c").
@@ -40,8 +43,14 @@ public:
     [[nodiscard]] bool has_query() const noexcept;
     [[nodiscard]] bool has_fragment() const noexcept;
 
+    // The query and fragment without their "?" / "#" ("" when absent).
+    [[nodiscard]] std::string_view query() const noexcept;
+    [[nodiscard]] std::string_view fragment() const noexcept;
+
     // The origin's serialisation: "https://example.com:8080", or "null" when opaque.
     [[nodiscard]] std::string origin() const;
+    // True when the origin is a (scheme, host, port) tuple rather than opaque.
+    [[nodiscard]] bool has_tuple_origin() const;
 
     friend bool operator==(const Url& a, const Url& b) noexcept { return a.href_ == b.href_; }
 
@@ -49,19 +58,26 @@ private:
     Url() = default;
     friend class UrlBuilder;
 
+    static constexpr std::uint32_t absent = 0xFFFFFFFFu;
+    enum Flag : std::uint8_t {
+        special = 1, host_present = 2, opaque_path = 4, port_present = 8,
+    };
+
     // The serialisation plus offsets of its components, so accessors are views
     // and copying a URL copies one string.
+    //   scheme ":" ["//" [username [":" password] "@"] hostname [":" port]] ["/."] path ["?" query] ["#" fragment]
     std::string href_;
-    std::uint32_t scheme_end_ = 0;     // index of ':' after the scheme
+    std::uint32_t scheme_end_ = 0;      // index of ':' after the scheme
+    std::uint32_t username_start_ = 0;  // after "//" (== host_start_ without credentials)
     std::uint32_t username_end_ = 0;
-    std::uint32_t host_start_ = 0;
+    std::uint32_t host_start_ = 0;      // after '@' when there are credentials
     std::uint32_t host_end_ = 0;
-    std::uint32_t port_end_ = 0;       // == host_end_ when there is no port
-    std::uint32_t path_start_ = 0;
-    std::uint32_t query_start_ = 0;    // index of '?', or npos-like sentinel when absent
-    std::uint32_t fragment_start_ = 0; // index of '#', or sentinel when absent
+    std::uint32_t port_end_ = 0;        // == host_end_ when there is no port
+    std::uint32_t path_start_ = 0;      // pathname start (after any "/." guard)
+    std::uint32_t query_start_ = absent;     // index of '?'
+    std::uint32_t fragment_start_ = absent;  // index of '#'
     std::uint16_t port_value_ = 0;
-    std::uint8_t flags_ = 0;           // special, has_host, opaque_path, has_port, has_query, has_fragment
+    std::uint8_t flags_ = 0;
 };
 
 }  // namespace kes
