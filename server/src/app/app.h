@@ -1,0 +1,47 @@
+#pragma once
+// The application: configuration, database, route table and the request
+// pipeline (authenticate, check access and origin, idempotency, handler,
+// error envelope, log line). Thread-safe: `handle` runs on many threads.
+
+#include <memory>
+#include <string>
+
+#include "app/log.h"
+#include "app/options.h"
+#include "db/database.h"
+#include "http/router.h"
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace kes::server {
+
+class App {
+public:
+    // Creates the data folder and database and applies migrations; throws on failure.
+    explicit App(Options options);
+
+    void handle(const httplib::Request& request, httplib::Response& response);
+
+    [[nodiscard]] const Options& options() const { return options_; }
+    [[nodiscard]] db::Pool& pool() { return *pool_; }
+    [[nodiscard]] Log& log() { return log_; }
+
+private:
+    void handle_api(const httplib::Request& request, httplib::Response& response, const std::string& request_id,
+                    int& status);
+    void handle_static(const httplib::Request& request, httplib::Response& response, const std::string& request_id,
+                       int& status);
+
+    Options options_;
+    Log log_;
+    std::unique_ptr<db::Pool> pool_;
+    Router router_;
+};
+
+// Sets the headers every reply carries (content policy, no sniffing, no framing).
+void add_security_headers(httplib::Response& response);
+
+}  // namespace kes::server

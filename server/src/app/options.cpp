@@ -1,0 +1,102 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace kes::server {
+namespace {
+
+std::filesystem::path default_data_dir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
+        return std::filesystem::path(xdg) / "kestrum-server";
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return std::filesystem::path(home) / ".local" / "share" / "kestrum-server";
+    }
+    return std::filesystem::path("kestrum-server-data");
+}
+
+#ifdef KES_SERVER_DEFAULT_UI
+constexpr const char* kDefaultUi = KES_SERVER_DEFAULT_UI;
+#else
+constexpr const char* kDefaultUi = "dist";
+#endif
+
+}  // namespace
+
+std::string usage() {
+    return "usage: kestrum-server [--listen ADDR] [--port N] [--data DIR] [--app-url URL] [--ui DIR]\n"
+           "                      [--tls-cert FILE --tls-key FILE] [--demo]\n";
+}
+
+bool is_loopback_host(const std::string& host) {
+    return host == "localhost" || host == "::1" || host == "[::1]" || host.starts_with("127.");
+}
+
+std::string origin_of(const std::string& url) {
+    const auto scheme_end = url.find("://");
+    if (scheme_end == std::string::npos) return url;
+    const auto path_start = url.find('/', scheme_end + 3);
+    std::string origin = path_start == std::string::npos ? url : url.substr(0, path_start);
+    for (auto& c : origin) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return origin;
+}
+
+kes::Result<Options> parse_options(const std::vector<std::string>& args) {
+    Options options;
+    options.data_dir = default_data_dir();
+    options.ui_dir = kDefaultUi;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& flag = args[i];
+        auto value = [&]() -> kes::Result<std::string> {
+            if (i + 1 >= args.size()) return kes::fail("Option " + flag + " needs a value.");
+            return args[++i];
+        };
+        if (flag == "--demo") {
+            options.demo = true;
+        } else if (flag == "--quiet") {
+            options.quiet = true;
+        } else if (flag == "--listen" || flag == "--port" || flag == "--data" || flag == "--app-url" ||
+                   flag == "--ui" || flag == "--tls-cert" || flag == "--tls-key") {
+            auto v = value();
+            if (!v) return kes::fail(v.error());
+            if (flag == "--listen") {
+                options.listen = *v;
+            } else if (flag == "--port") {
+                int port = -1;
+                const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), port);
+                if (ec != std::errc{} || end != v->data() + v->size() || port < 0 || port > 65535) {
+                    return kes::fail("The port must be a number from 0 to 65535.");
+                }
+                options.port = port;
+            } else if (flag == "--data") {
+                options.data_dir = *v;
+            } else if (flag == "--app-url") {
+                if (!v->starts_with("http://") && !v->starts_with("https://")) {
+                    return kes::fail("The app URL must start with http:// or https://.");
+                }
+                options.app_url = origin_of(*v);
+            } else if (flag == "--ui") {
+                options.ui_dir = *v;
+            } else if (flag == "--tls-cert") {
+                options.tls_cert = *v;
+            } else {
+                options.tls_key = *v;
+            }
+        } else {
+            return kes::fail("Unknown option " + flag + ".");
+        }
+    }
+    if (options.tls_cert.has_value() != options.tls_key.has_value()) {
+        return kes::fail("TLS needs both --tls-cert and --tls-key.");
+    }
+    if (!options.tls_cert && !is_loopback_host(options.listen)) {
+        return kes::fail("Plain HTTP is only served on a loopback address. Give --tls-cert and --tls-key to listen on " +
+                         options.listen + ".");
+    }
+    return options;
+}
+
+}  // namespace kes::server

@@ -1,0 +1,40 @@
+#pragma once
+// Command-line options of `kestrum-server`. These flags are relied on by
+// scripts and tests; keep them stable.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kes/result.h"
+
+namespace kes::server {
+
+struct Options {
+    std::string listen = "127.0.0.1";
+    int port = 3001;  // 0 picks a free port (tests)
+    std::filesystem::path data_dir;
+    std::string app_url = "http://localhost:1420";
+    std::filesystem::path ui_dir;
+    std::optional<std::filesystem::path> tls_cert;
+    std::optional<std::filesystem::path> tls_key;
+    bool demo = false;
+    bool quiet = false;  // no request log (benchmarks)
+};
+
+// The usage text printed by --help and after a bad option.
+[[nodiscard]] std::string usage();
+
+// Parses argv[1..]. The environment supplies defaults for the data folder
+// (XDG_DATA_HOME, else HOME/.local/share).
+[[nodiscard]] kes::Result<Options> parse_options(const std::vector<std::string>& args);
+
+// True when `host` is a loopback address or the loopback host name.
+[[nodiscard]] bool is_loopback_host(const std::string& host);
+
+// The app URL as browsers send it in Origin: scheme, host and port, no path.
+[[nodiscard]] std::string origin_of(const std::string& url);
+
+}  // namespace kes::server

@@ -1,0 +1,157 @@
+#include "db/database.h"
+
+namespace kes::server::db {
+
+Cursor::~Cursor() {
+    if (stmt_ != nullptr) {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+}
+
+bool Cursor::next() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    owner_->raise(rc);
+}
+
+void Cursor::run() {
+    while (next()) {
+    }
+}
+
+bool Cursor::is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+
+std::int64_t Cursor::i64(int col) const { return sqlite3_column_int64(stmt_, col); }
+
+std::optional<std::int64_t> Cursor::opt_i64(int col) const {
+    if (is_null(col)) return std::nullopt;
+    return i64(col);
+}
+
+std::string Cursor::text(int col) const {
+    const auto* data = sqlite3_column_text(stmt_, col);
+    if (data == nullptr) return {};
+    return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
+}
+
+std::optional<std::string> Cursor::opt_text(int col) const {
+    if (is_null(col)) return std::nullopt;
+    return text(col);
+}
+
+Connection::Connection(const std::filesystem::path& file) {
+    const int rc = sqlite3_open_v2(file.c_str(), &handle_,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = "Cannot open the database";
+        if (handle_ != nullptr) {
+            message += std::string(": ") + sqlite3_errmsg(handle_);
+            sqlite3_close(handle_);
+            handle_ = nullptr;
+        }
+        throw StorageError(message);
+    }
+    sqlite3_extended_result_codes(handle_, 1);
+    sqlite3_busy_timeout(handle_, 10000);
+    run_script("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
+}
+
+Connection::~Connection() {
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    if (handle_ != nullptr) sqlite3_close(handle_);
+}
+
+void Connection::raise(int rc) const {
+    const std::string message = std::string("Database failure: ") + sqlite3_errmsg(handle_);
+    if ((rc & 0xff) == SQLITE_CONSTRAINT) {
+        ConstraintError error(message);
+        error.code = rc;
+        throw error;
+    }
+    StorageError error(message);
+    error.code = rc;
+    throw error;
+}
+
+void Connection::run_script(const std::string& sql) {
+    char* err = nullptr;
+    const int rc = sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string message = "Database failure: ";
+        message += err != nullptr ? err : "unknown";
+        sqlite3_free(err);
+        throw StorageError(message);
+    }
+}
+
+sqlite3_stmt* Connection::prepare(std::string_view sql) {
+    const std::string key(sql);
+    if (auto it = statements_.find(key); it != statements_.end()) return it->second;
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v3(handle_, key.c_str(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &stmt, &tail);
+    if (rc != SQLITE_OK) raise(rc);
+    statements_.emplace(key, stmt);
+    return stmt;
+}
+
+void Connection::bind(sqlite3_stmt* stmt, int index, std::int64_t value) {
+    const int rc = sqlite3_bind_int64(stmt, index, value);
+    if (rc != SQLITE_OK) raise(rc);
+}
+
+void Connection::bind(sqlite3_stmt* stmt, int index, std::string_view value) {
+    const int rc = sqlite3_bind_text(stmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) raise(rc);
+}
+
+void Connection::bind(sqlite3_stmt* stmt, int index, std::nullptr_t) {
+    const int rc = sqlite3_bind_null(stmt, index);
+    if (rc != SQLITE_OK) raise(rc);
+}
+
+Transaction::Transaction(Connection& conn) : conn_(conn) { conn_.exec("BEGIN IMMEDIATE"); }
+
+Transaction::~Transaction() {
+    if (!done_) {
+        try {
+            conn_.exec("ROLLBACK");
+        } catch (const StorageError&) {
+            // Nothing more can be done; the connection rolls back on close.
+        }
+    }
+}
+
+void Transaction::commit() {
+    conn_.exec("COMMIT");
+    done_ = true;
+}
+
+Pool::Pool(std::filesystem::path file, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) idle_.push_back(std::make_unique<Connection>(file));
+}
+
+Pool::Lease::~Lease() {
+    if (conn_) pool_->release(std::move(conn_));
+}
+
+Pool::Lease Pool::acquire() {
+    std::unique_lock lock(mutex_);
+    available_.wait(lock, [this] { return !idle_.empty(); });
+    auto conn = std::move(idle_.back());
+    idle_.pop_back();
+    return Lease(*this, std::move(conn));
+}
+
+void Pool::release(std::unique_ptr<Connection> conn) {
+    {
+        std::lock_guard lock(mutex_);
+        idle_.push_back(std::move(conn));
+    }
+    available_.notify_one();
+}
+
+}  // namespace kes::server::db

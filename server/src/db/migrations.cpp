@@ -1,0 +1,294 @@
+#include "db/migrations.h"
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <string_view>
+
+namespace kes::server::db {
+namespace {
+
+// Portable SQL only: TEXT/INTEGER columns, no SQLite-only syntax beyond what
+// PostgreSQL also accepts. Times are whole seconds since the epoch (UTC); money
+// is integer cents; booleans are 0/1 integers.
+constexpr std::string_view kMigration001 = R"sql(
+CREATE TABLE workspaces (
+  id TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  mode TEXT NOT NULL,
+  timezone TEXT NOT NULL,
+  week_start INTEGER NOT NULL DEFAULT 1,
+  currency TEXT NOT NULL DEFAULT 'USD',
+  default_rate INTEGER NOT NULL DEFAULT 0,
+  cost_rate INTEGER,
+  target_rate INTEGER,
+  capacity_seconds INTEGER,
+  payment_terms INTEGER NOT NULL DEFAULT 14,
+  rounding_minutes INTEGER NOT NULL DEFAULT 0,
+  ai_enabled INTEGER NOT NULL DEFAULT 0,
+  digest_enabled INTEGER NOT NULL DEFAULT 0,
+  business_email TEXT NOT NULL DEFAULT '',
+  business_address TEXT NOT NULL DEFAULT '',
+  created_at INTEGER NOT NULL
+);
+
+CREATE TABLE users (
+  id TEXT PRIMARY KEY,
+  email TEXT NOT NULL UNIQUE,
+  name TEXT NOT NULL,
+  workspace_id TEXT REFERENCES workspaces(id) ON DELETE SET NULL,
+  created_at INTEGER NOT NULL
+);
+
+CREATE TABLE credentials (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL,
+  name TEXT NOT NULL DEFAULT '',
+  device_kind TEXT,
+  token_hash TEXT NOT NULL UNIQUE,
+  scopes TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL,
+  revoked_at INTEGER,
+  last_used_at INTEGER
+);
+CREATE INDEX credentials_user ON credentials(user_id);
+
+CREATE TABLE sign_in_links (
+  id TEXT PRIMARY KEY,
+  email TEXT NOT NULL,
+  token_hash TEXT NOT NULL UNIQUE,
+  callback_url TEXT NOT NULL,
+  new_user_callback_url TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL,
+  used_at INTEGER
+);
+
+CREATE TABLE deliveries (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT REFERENCES workspaces(id) ON DELETE CASCADE,
+  user_id TEXT REFERENCES users(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL,
+  recipient TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  state TEXT NOT NULL,
+  error_code TEXT,
+  created_at INTEGER NOT NULL
+);
+
+CREATE TABLE idempotency_keys (
+  scope TEXT NOT NULL,
+  idem_key TEXT NOT NULL,
+  request_hash TEXT NOT NULL,
+  state TEXT NOT NULL,
+  status INTEGER,
+  response TEXT,
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (scope, idem_key)
+);
+CREATE INDEX idempotency_created ON idempotency_keys(created_at);
+
+CREATE TABLE clients (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  email TEXT NOT NULL,
+  address TEXT NOT NULL DEFAULT '',
+  currency TEXT NOT NULL DEFAULT 'USD',
+  default_rate INTEGER,
+  payment_terms INTEGER NOT NULL DEFAULT 14,
+  color TEXT NOT NULL,
+  archived_at INTEGER,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX clients_workspace ON clients(workspace_id);
+
+CREATE TABLE projects (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  client_id TEXT NOT NULL REFERENCES clients(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  description TEXT NOT NULL DEFAULT '',
+  model TEXT NOT NULL,
+  status TEXT NOT NULL DEFAULT 'active',
+  currency TEXT NOT NULL DEFAULT 'USD',
+  rate INTEGER,
+  fee INTEGER NOT NULL DEFAULT 0,
+  estimate_seconds INTEGER,
+  cost_rate INTEGER,
+  target_rate INTEGER,
+  color TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX projects_workspace ON projects(workspace_id);
+
+CREATE TABLE tasks (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  project_id TEXT NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+  title TEXT NOT NULL,
+  completed_at INTEGER,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX tasks_workspace ON tasks(workspace_id);
+
+-- invoice_id stays a plain column until invoices exist; billing adds them.
+CREATE TABLE time_entries (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  project_id TEXT NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+  task_id TEXT REFERENCES tasks(id) ON DELETE SET NULL,
+  description TEXT NOT NULL DEFAULT '',
+  private_note TEXT NOT NULL DEFAULT '',
+  started_at INTEGER NOT NULL,
+  ended_at INTEGER NOT NULL,
+  billable INTEGER NOT NULL,
+  rate INTEGER NOT NULL,
+  reviewed INTEGER NOT NULL DEFAULT 0,
+  overlap INTEGER NOT NULL DEFAULT 0,
+  overage_decision TEXT,
+  covered_seconds INTEGER NOT NULL DEFAULT 0,
+  invoice_id TEXT,
+  version INTEGER NOT NULL DEFAULT 1,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX time_entries_workspace_start ON time_entries(workspace_id, started_at);
+
+CREATE TABLE timers (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL UNIQUE REFERENCES workspaces(id) ON DELETE CASCADE,
+  project_id TEXT NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+  task_id TEXT REFERENCES tasks(id) ON DELETE SET NULL,
+  description TEXT NOT NULL DEFAULT '',
+  billable INTEGER NOT NULL,
+  state TEXT NOT NULL,
+  started_at INTEGER NOT NULL,
+  segment_started_at INTEGER,
+  accumulated_seconds INTEGER NOT NULL DEFAULT 0,
+  version INTEGER NOT NULL DEFAULT 1
+);
+
+CREATE TABLE repositories (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  identity TEXT NOT NULL,
+  alias TEXT NOT NULL DEFAULT '',
+  project_id TEXT REFERENCES projects(id) ON DELETE SET NULL,
+  task_id TEXT REFERENCES tasks(id) ON DELETE SET NULL,
+  billable INTEGER NOT NULL DEFAULT 1,
+  tracking_enabled INTEGER NOT NULL DEFAULT 1,
+  version INTEGER NOT NULL DEFAULT 1,
+  created_at INTEGER NOT NULL,
+  UNIQUE (workspace_id, identity)
+);
+
+CREATE TABLE branch_rules (
+  id TEXT PRIMARY KEY,
+  repository_id TEXT NOT NULL REFERENCES repositories(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  pattern TEXT NOT NULL,
+  project_id TEXT REFERENCES projects(id) ON DELETE SET NULL,
+  task_id TEXT REFERENCES tasks(id) ON DELETE SET NULL,
+  billable INTEGER NOT NULL
+);
+CREATE INDEX branch_rules_repository ON branch_rules(repository_id);
+
+CREATE TABLE development_sessions (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  local_id TEXT NOT NULL,
+  repository_id TEXT NOT NULL REFERENCES repositories(id) ON DELETE CASCADE,
+  branch TEXT NOT NULL DEFAULT '',
+  status TEXT NOT NULL DEFAULT 'suggested',
+  project_id TEXT REFERENCES projects(id) ON DELETE SET NULL,
+  task_id TEXT REFERENCES tasks(id) ON DELETE SET NULL,
+  billable INTEGER NOT NULL DEFAULT 1,
+  description TEXT NOT NULL DEFAULT '',
+  started_at INTEGER NOT NULL,
+  ended_at INTEGER NOT NULL,
+  proposed_started_at INTEGER,
+  inferred_seconds INTEGER NOT NULL,
+  adjusted_seconds INTEGER,
+  merge_seconds INTEGER NOT NULL DEFAULT 300,
+  confidence TEXT NOT NULL,
+  reason TEXT NOT NULL,
+  time_entry_id TEXT REFERENCES time_entries(id) ON DELETE SET NULL,
+  approved_at INTEGER,
+  history_deleted_at INTEGER,
+  version INTEGER NOT NULL DEFAULT 1,
+  created_at INTEGER NOT NULL,
+  UNIQUE (workspace_id, local_id)
+);
+CREATE INDEX development_sessions_workspace ON development_sessions(workspace_id, started_at);
+
+CREATE TABLE session_evidence (
+  session_id TEXT NOT NULL REFERENCES development_sessions(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  at INTEGER NOT NULL,
+  kind TEXT NOT NULL,
+  detail TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY (session_id, position)
+);
+
+CREATE TABLE commit_suggestions (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  identity TEXT NOT NULL,
+  commit_ref TEXT NOT NULL,
+  subject TEXT,
+  branch TEXT,
+  occurred_at INTEGER NOT NULL,
+  status TEXT NOT NULL DEFAULT 'pending',
+  reason TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  UNIQUE (workspace_id, identity, commit_ref)
+);
+
+CREATE TABLE notifications (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL,
+  title TEXT NOT NULL,
+  detail TEXT NOT NULL DEFAULT '',
+  target TEXT NOT NULL DEFAULT '',
+  snoozed_until INTEGER,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX notifications_workspace ON notifications(workspace_id);
+
+CREATE TABLE closes (
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  starts_on TEXT NOT NULL,
+  ends_on TEXT NOT NULL,
+  step INTEGER NOT NULL DEFAULT 0,
+  notes TEXT NOT NULL DEFAULT '',
+  updated_at INTEGER NOT NULL,
+  PRIMARY KEY (workspace_id, starts_on, ends_on)
+);
+)sql";
+
+constexpr std::array<std::string_view, 1> kMigrations = {kMigration001};
+
+}  // namespace
+
+int migrate(Connection& conn) {
+    conn.run_script("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at INTEGER NOT NULL)");
+    int current = 0;
+    {
+        auto cur = conn.query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+        if (cur.next()) current = static_cast<int>(cur.i64(0));
+    }
+    for (int version = current + 1; version <= static_cast<int>(kMigrations.size()); ++version) {
+        Transaction tx(conn);
+        conn.run_script(std::string(kMigrations[static_cast<std::size_t>(version - 1)]));
+        conn.exec("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)", version,
+                  static_cast<std::int64_t>(std::time(nullptr)));
+        tx.commit();
+        current = version;
+    }
+    return current;
+}
+
+}  // namespace kes::server::db

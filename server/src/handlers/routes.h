@@ -1,0 +1,26 @@
+#pragma once
+// Each file under handlers/ adds its routes to the table here.
+
+#include "http/router.h"
+
+namespace kes::server {
+
+void add_account_routes(Router& router);
+void add_workspace_routes(Router& router);
+void add_work_routes(Router& router);
+void add_timer_routes(Router& router);
+void add_development_routes(Router& router);
+void add_activity_routes(Router& router);
+void add_export_routes(Router& router);
+
+inline void add_all_routes(Router& router) {
+    add_account_routes(router);
+    add_workspace_routes(router);
+    add_work_routes(router);
+    add_timer_routes(router);
+    add_development_routes(router);
+    add_activity_routes(router);
+    add_export_routes(router);
+}
+
+}  // namespace kes::server

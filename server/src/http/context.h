@@ -1,0 +1,84 @@
+#pragma once
+// What a handler receives and returns. Handlers are thin: they read and validate
+// the request, call a service, and shape the reply.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/options.h"
+#include "db/database.h"
+#include "http/api_error.h"
+#include "util/time.h"
+
+namespace httplib {
+struct Request;
+}
+
+namespace kes::server {
+
+using Json = nlohmann::json;
+
+// Permissions a device token may hold. Browser sessions hold all of them.
+enum class Scope { Read, Write, Timers, Context, Financial, Settings };
+
+// Who may call a route.
+enum class Access {
+    Public,     // anyone
+    User,       // any signed-in user, with or without a workspace
+    Workspace,  // a signed-in user whose workspace exists ("ONBOARDING_REQUIRED" otherwise)
+};
+
+struct Principal {
+    std::string user_id;
+    std::string user_name;
+    std::string email;
+    std::optional<std::string> workspace_id;
+    std::string credential_id;
+    bool via_cookie = false;
+    std::vector<Scope> scopes;
+};
+
+struct Reply {
+    int status = 200;
+    Json body = Json::object();
+    std::optional<std::string> text;  // a non-JSON body (CSV, redirect page)
+    std::string content_type = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+struct RequestContext {
+    const httplib::Request& request;
+    std::vector<std::string> params;  // the {…} segments of the route, in order
+    std::string request_id;
+    std::optional<Principal> principal;
+    Json body = Json::object();
+    Seconds now = 0;
+    db::Connection& db;
+    bool secure = false;  // served over TLS
+    const Options& options;
+    std::function<void(const std::string&)> log;  // one line to the server log
+
+    [[nodiscard]] const std::string& workspace() const { return *principal->workspace_id; }
+    [[nodiscard]] const std::string& param(std::size_t i) const { return params.at(i); }
+    [[nodiscard]] std::string header(const std::string& name) const;
+    [[nodiscard]] std::string query(const std::string& name) const;
+};
+
+using Handler = std::function<Outcome<Reply>(RequestContext&)>;
+
+struct Route {
+    std::string method;
+    std::string pattern;  // "/api/v1/clients/{id}"
+    Access access = Access::Workspace;
+    Scope scope = Scope::Read;
+    Handler handler;
+    // The reply carries a secret (a new token): never stored for idempotent replay.
+    bool secret_reply = false;
+};
+
+}  // namespace kes::server

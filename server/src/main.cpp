@@ -1,0 +1,57 @@
+// kestrum-server: the hosted workspace behind the Kestrum desktop program and UI.
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app.h"
+#include "app/options.h"
+#include "http/http_server.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (const auto& a : args) {
+        if (a == "--help" || a == "-h") {
+            std::fputs(kes::server::usage().c_str(), stdout);
+            return 0;
+        }
+    }
+    auto options = kes::server::parse_options(args);
+    if (!options) {
+        std::fprintf(stderr, "kestrum-server: %s\n%s", options.error().c_str(), kes::server::usage().c_str());
+        return 2;
+    }
+    // Stop cleanly on SIGINT/SIGTERM: a watcher thread waits for them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    try {
+        kes::server::App app(*options);
+        kes::server::HttpServer server(app);
+        const auto port = server.bind();
+        if (!port) {
+            std::fprintf(stderr, "kestrum-server: %s\n", port.error().c_str());
+            return 1;
+        }
+        std::thread watcher([&] {
+            int sig = 0;
+            sigwait(&signals, &sig);
+            server.stop();
+        });
+        watcher.detach();
+        const char* scheme = options->tls_cert ? "https" : "http";
+        std::fprintf(stderr, "kestrum-server: listening on %s://%s:%d (app %s, data %s%s)\n", scheme,
+                     options->listen.c_str(), *port, options->app_url.c_str(), options->data_dir.c_str(),
+                     options->demo ? ", demo on" : "");
+        const bool ok = server.run();
+        return ok ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kestrum-server: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Stored replies of changes sent with an Idempotency-Key, per (scope, key), kept 24 hours.
+
+#include <optional>
+#include <string>
+
+#include "db/database.h"
+#include "util/time.h"
+
+namespace kes::server::store {
+
+inline constexpr Seconds kIdempotencyLifetime = 24 * 3600;
+// A claim older than this is taken as abandoned by a crashed request.
+inline constexpr Seconds kIdempotencyClaimTimeout = 120;
+
+struct IdempotencyClaim {
+    enum class Kind { Claimed, Replay, Mismatch, InFlight } kind = Kind::Claimed;
+    int status = 0;
+    std::string response;
+};
+
+// Claims (scope, key) for a request with `request_hash`, or tells why not.
+[[nodiscard]] IdempotencyClaim claim_idempotency_key(db::Connection& db, const std::string& scope,
+                                                     const std::string& key, const std::string& request_hash,
+                                                     Seconds now);
+// Stores the reply of a claimed key; an empty `response` keeps no replay (secret replies).
+void finish_idempotency_key(db::Connection& db, const std::string& scope, const std::string& key, int status,
+                            const std::string& response);
+// Releases a claim whose request failed on the server's side, so a retry runs again.
+void release_idempotency_key(db::Connection& db, const std::string& scope, const std::string& key);
+
+}  // namespace kes::server::store

@@ -1,0 +1,94 @@
+// The server's frame: error envelope, security headers, static UI with route
+// fallback, option parsing.
+
+#include <gtest/gtest.h>
+
+#include "app/options.h"
+#include "test_server.h"
+
+namespace kes::server::testing {
+namespace {
+
+TEST(Foundation, UnknownApiPathAnswersEnvelopeWithRequestId) {
+    TestServer server;
+    auto r = server.get("/api/v1/nothing-here");
+    EXPECT_EQ(r.status, 404);
+    EXPECT_EQ(r.code(), "NOT_FOUND");
+    EXPECT_FALSE(r.body["error"]["requestId"].get<std::string>().empty());
+    EXPECT_EQ(r.headers.find("X-Content-Type-Options")->second, "nosniff");
+    EXPECT_EQ(r.headers.find("X-Frame-Options")->second, "DENY");
+    EXPECT_NE(r.headers.find("Content-Security-Policy")->second.find("frame-ancestors 'none'"), std::string::npos);
+}
+
+TEST(Foundation, ConfigTellsAppUrlAndOfferings) {
+    TestServer server;
+    auto r = server.get("/api/config");
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.body["appUrl"], "http://localhost:1420");
+    EXPECT_EQ(r.body["googleEnabled"], false);
+    EXPECT_EQ(r.body["demoEnabled"], true);
+}
+
+TEST(Foundation, BadJsonBodyIsRefusedWithEnvelope) {
+    TestServer server;
+    const auto token = server.demo_token();
+    httplib::Client client("127.0.0.1", server.port());
+    auto r = client.Post("/api/v1/devices", {{"Authorization", "Bearer " + token}}, "{not json", "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400);
+    EXPECT_EQ(nlohmann::json::parse(r->body)["error"]["code"], "INVALID_JSON");
+}
+
+TEST(Foundation, ServesUiFilesAndFallsBackToIndexForRoutes) {
+    kes::testing::TempDir ui;
+    kes::testing::write_file(ui / "index.html", "<!doctype html><title>Kestrum</title>");
+    kes::testing::write_file(ui / "assets" / "app.js", "console.log(1)");
+    kes::testing::write_file(ui.path().parent_path() / "secret.txt", "no");
+    TestServer server(true, ui.path().string());
+    httplib::Client client("127.0.0.1", server.port());
+    for (const char* route : {"/", "/today", "/clients/123", "/pay/abc", "/unknown/route"}) {
+        auto r = client.Get(route);
+        ASSERT_TRUE(r) << route;
+        EXPECT_EQ(r->status, 200) << route;
+        EXPECT_NE(r->body.find("<title>Kestrum</title>"), std::string::npos) << route;
+        EXPECT_EQ(r->get_header_value("X-Frame-Options"), "DENY");
+    }
+    auto js = client.Get("/assets/app.js");
+    ASSERT_TRUE(js);
+    EXPECT_EQ(js->body, "console.log(1)");
+    EXPECT_NE(js->get_header_value("Content-Type").find("javascript"), std::string::npos);
+    auto escape = client.Get("/../secret.txt");
+    ASSERT_TRUE(escape);
+    EXPECT_EQ(escape->body.find("no"), std::string::npos);
+}
+
+TEST(Foundation, OptionsTable) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{"--port", "0", "--listen", "127.0.0.1", "--demo"}, true},
+        {{"--listen", "0.0.0.0"}, false},  // plain http off loopback
+        {{"--listen", "0.0.0.0", "--tls-cert", "c.pem", "--tls-key", "k.pem"}, true},
+        {{"--tls-cert", "c.pem"}, false},
+        {{"--port", "70000"}, false},
+        {{"--port"}, false},
+        {{"--app-url", "ftp://x"}, false},
+        {{"--bogus"}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse_options(c.args).has_value(), c.ok) << ::testing::PrintToString(c.args);
+    }
+    const auto defaults = parse_options({});
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(defaults->listen, "127.0.0.1");
+    EXPECT_EQ(defaults->port, 3001);
+    EXPECT_EQ(defaults->app_url, "http://localhost:1420");
+    EXPECT_EQ(defaults->data_dir.filename(), "kestrum-server");
+    EXPECT_EQ(parse_options({"--app-url", "http://LocalHost:1420/"})->app_url, "http://localhost:1420");
+}
+
+}  // namespace
+}  // namespace kes::server::testing

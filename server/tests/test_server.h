@@ -1,0 +1,76 @@
+#pragma once
+// A real kestrum-server in-process on 127.0.0.1 with an ephemeral port and a
+// temporary data folder, plus a small JSON client for it.
+
+#include <httplib.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app.h"
+#include "http/http_server.h"
+#include "temp_dir.h"
+
+namespace kes::server::testing {
+
+using Json = nlohmann::json;
+
+struct Response {
+    int status = 0;
+    Json body;
+    std::string text;
+    httplib::Headers headers;
+
+    [[nodiscard]] std::string code() const {
+        return body.is_object() && body.contains("error") ? body["error"].value("code", "") : "";
+    }
+    [[nodiscard]] std::string message() const {
+        return body.is_object() && body.contains("error") ? body["error"].value("message", "") : "";
+    }
+};
+
+struct Call {
+    std::string token;             // bearer token
+    std::string cookie;            // browser session token
+    std::string key;               // Idempotency-Key
+    std::optional<std::string> origin;
+};
+
+class TestServer {
+public:
+    explicit TestServer(bool demo = true, std::string ui_dir = "");
+    ~TestServer();
+
+    [[nodiscard]] int port() const { return port_; }
+    [[nodiscard]] App& app() { return *app_; }
+    [[nodiscard]] const std::string& app_url() const { return app_url_; }
+
+    Response request(const std::string& method, const std::string& path, const std::optional<Json>& body = std::nullopt,
+                     const Call& call = {});
+    Response get(const std::string& path, const Call& call = {}) { return request("GET", path, std::nullopt, call); }
+    Response post(const std::string& path, const Json& body, const Call& call = {}) {
+        return request("POST", path, body, call);
+    }
+
+    // A new demo workspace; returns its device token.
+    std::string demo_token();
+    // The demo sign-in's browser session token.
+    std::string demo_cookie();
+
+private:
+    kes::testing::TempDir dir_;
+    std::string app_url_ = "http://localhost:1420";
+    std::unique_ptr<App> app_;
+    std::unique_ptr<HttpServer> server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+// A snapshot of a fresh period around `now`.
+std::string snapshot_path();
+
+}  // namespace kes::server::testing
