@@ -1,3 +1,118 @@
+import { lazy, Suspense, useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
+import { useQueryClient } from "@tanstack/react-query";
+import { Frame } from "./components/frame/Frame";
+import { resolveRoute, type Screen } from "./components/frame/navigation";
+import { useSnapshotQuery } from "./lib/api/snapshot";
+import { deviceTimeZone } from "./lib/format";
+import { navigate, routeOf, usePathname } from "./lib/navigation";
+import { periodRange, type PeriodKind } from "./lib/period";
+import { RequestError } from "./lib/request-error";
+import { ResetContext, WorkspaceContext, type WorkspaceValue } from "./lib/workspace-context";
+import { BootScreen } from "./pages/BootScreen";
+
+const SignIn = lazy(() => import("./pages/SignIn"));
+const Onboarding = lazy(() => import("./pages/Onboarding"));
+const Connect = lazy(() => import("./pages/Connect"));
+const CompactTimer = lazy(() => import("./pages/CompactTimer"));
+const Settings = lazy(() => import("./pages/settings/Settings"));
+const Placeholder = lazy(() => import("./pages/Placeholder"));
+const Portal = lazy(() => import("./pages/Portal"));
+
+const placeholderTitles: Record<Exclude<Screen, "settings">, string> = {
+  today: "Today",
+  time: "Time",
+  development: "Development",
+  clients: "Clients",
+  projects: "Projects",
+  billing: "Billing",
+  close: "Friday Close",
+  invoice: "Invoice",
+  reports: "Reports",
+};
+
+function screenFor(screen: Screen): ReactNode {
+  if (screen === "settings") return <Settings />;
+  return <Placeholder title={placeholderTitles[screen]} />;
+}
+
+function Loading() {
+  return <div className="screen-loading" aria-hidden="true" />;
+}
+
 export function App() {
-  return <main>Kestrum</main>;
+  const pathname = usePathname();
+  if (pathname.startsWith("/pay/")) {
+    return (
+      <Suspense fallback={<Loading />}>
+        <Portal token={routeOf(pathname).id ?? ""} />
+      </Suspense>
+    );
+  }
+  return <SessionGate pathname={pathname} />;
+}
+
+function SessionGate({ pathname }: { pathname: string }) {
+  const queryClient = useQueryClient();
+  const [period, setPeriod] = useState<PeriodKind>("week");
+  // Before the first snapshot the device's zone and a Monday week apply.
+  const [calendar, setCalendar] = useState(() => ({ timeZone: deviceTimeZone(), weekStart: 1 }));
+  const { from, to } = periodRange(period, calendar.timeZone, calendar.weekStart);
+  const range = useMemo(() => ({ from, to }), [from, to]);
+  const query = useSnapshotQuery(range);
+  const snapshot = query.data;
+
+  useEffect(() => {
+    if (!snapshot) return;
+    const { timezone, week_start } = snapshot.workspace;
+    if (timezone !== calendar.timeZone || week_start !== calendar.weekStart) {
+      setCalendar({ timeZone: timezone, weekStart: week_start });
+    }
+  }, [snapshot, calendar]);
+
+  const reset = useCallback(async () => {
+    await queryClient.resetQueries();
+  }, [queryClient]);
+  const refetchSnapshot = query.refetch;
+  const refetch = useCallback(() => void refetchSnapshot(), [refetchSnapshot]);
+
+  const value = useMemo<WorkspaceValue | null>(
+    () =>
+      snapshot
+        ? { snapshot, period, setPeriod, range, stale: query.isError, refetch, reset }
+        : null,
+    [snapshot, period, range, query.isError, refetch, reset],
+  );
+
+  const code = query.error instanceof RequestError ? query.error.code : undefined;
+  let content: ReactNode;
+  if (code === "ONBOARDING_REQUIRED") {
+    content = (
+      <Onboarding
+        onDone={async () => {
+          navigate("/today");
+          await reset();
+        }}
+      />
+    );
+  } else if (code === "UNAUTHORIZED") {
+    content = <SignIn pathname={pathname} onSignedIn={reset} />;
+  } else if (!value) {
+    content = <BootScreen error={query.error} retrying={query.isFetching} onRetry={refetch} />;
+  } else {
+    const { section } = routeOf(pathname);
+    if (section === "timer") content = <CompactTimer />;
+    else if (section === "connect") content = <Connect onDone={() => navigate("/today")} />;
+    else {
+      const route = resolveRoute(pathname);
+      content = <Frame screen={route.screen}>{screenFor(route.screen)}</Frame>;
+    }
+  }
+
+  return (
+    <ResetContext.Provider value={reset}>
+      <WorkspaceContext.Provider value={value}>
+        <Suspense fallback={<Loading />}>{content}</Suspense>
+      </WorkspaceContext.Provider>
+    </ResetContext.Provider>
+  );
 }

@@ -1,0 +1,172 @@
+import { act, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { App } from "./App";
+import { NETWORK_MESSAGE } from "./lib/request-error";
+import { snapshot, timer } from "./test/fixtures";
+import { envelope, fakeServer, json, renderWithClient } from "./test/render";
+
+const config = { appUrl: "http://localhost:1420", googleEnabled: false, demoEnabled: true };
+
+function visit(path: string) {
+  window.history.pushState({}, "", path);
+}
+
+beforeEach(() => visit("/today"));
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+describe("the session gate", () => {
+  it("shows the opening screen until the first snapshot arrives", async () => {
+    let answer: (response: Response) => void = () => {};
+    fakeServer({ "GET /api/v1/snapshot": () => new Promise<Response>((resolve) => (answer = resolve)) });
+    renderWithClient(<App />);
+    expect(await screen.findByText("Opening your workspace…")).toBeInTheDocument();
+    await act(async () => answer(json(200, snapshot())));
+    expect(await screen.findByRole("navigation", { name: "Workspace" })).toBeInTheDocument();
+  });
+
+  it("asks a signed-out browser to sign in, without a token field, and the demo opens the workspace", async () => {
+    let signedIn = false;
+    const server = fakeServer({
+      "GET /api/v1/snapshot": () =>
+        signedIn ? json(200, snapshot()) : envelope(401, "UNAUTHORIZED", "Sign in to continue."),
+      "GET /api/config": () => json(200, config),
+      "POST /api/demo/sign-in": () => {
+        signedIn = true;
+        return json(200, { ok: true });
+      },
+    });
+    renderWithClient(<App />);
+    expect(await screen.findByLabelText("Your email")).toBeInTheDocument();
+    expect(screen.queryByLabelText("Desktop connection token")).not.toBeInTheDocument();
+    // Signed out is an answer, not an outage: no retry.
+    expect(server.calls.filter((call) => call.path.startsWith("/api/v1/snapshot"))).toHaveLength(1);
+
+    await userEvent.click(await screen.findByRole("button", { name: "Explore the demo workspace" }));
+    expect(await screen.findByText("DEMO WORKSPACE")).toBeInTheDocument();
+    const demo = server.calls.find((call) => call.path === "/api/demo/sign-in");
+    expect(demo?.body).toEqual({});
+    expect(demo?.headers["Idempotency-Key"]).toMatch(/^[0-9a-f-]{36}$/);
+  });
+
+  it("shows onboarding when the workspace is not set up yet", async () => {
+    fakeServer({ "GET /api/v1/snapshot": () => envelope(403, "ONBOARDING_REQUIRED", "Set up your workspace.") });
+    renderWithClient(<App />);
+    expect(await screen.findByText("MAKE YOURSELF AT HOME")).toBeInTheDocument();
+    expect(screen.getByLabelText("Default hourly rate · USD")).toHaveValue("150.00");
+  });
+
+  it("retries an outage once, then offers to reconnect", async () => {
+    let up = false;
+    const server = fakeServer({
+      "GET /api/v1/snapshot": () => (up ? json(200, snapshot()) : new Response("<html>502</html>", { status: 502 })),
+    });
+    renderWithClient(<App />);
+    expect(await screen.findByText("Let’s reconnect.")).toBeInTheDocument();
+    expect(screen.getByRole("alert")).toHaveTextContent(NETWORK_MESSAGE);
+    expect(server.calls).toHaveLength(2);
+    up = true;
+    await userEvent.click(screen.getByRole("button", { name: "Try again" }));
+    expect(await screen.findByText("DEMO WORKSPACE")).toBeInTheDocument();
+  });
+
+  it("keeps the last data and warns when a refresh fails", async () => {
+    let up = true;
+    fakeServer({
+      "GET /api/v1/snapshot": () => (up ? json(200, snapshot()) : envelope(500, "INTERNAL", "Something broke.")),
+    });
+    const { client } = renderWithClient(<App />);
+    expect(await screen.findByText("Lane Studio")).toBeInTheDocument();
+    up = false;
+    await act(() => client.refetchQueries().catch(() => undefined));
+    const banner = await screen.findByText("Showing the last confirmed records. Reconnect before making changes.");
+    expect(banner.closest("[role=alert]")).not.toBeNull();
+    expect(screen.getByText("Lane Studio")).toBeInTheDocument();
+    expect(screen.getByText("Connection interrupted")).toBeInTheDocument();
+    up = true;
+    await userEvent.click(screen.getByRole("button", { name: "Retry" }));
+    await waitFor(() => expect(screen.queryByText("Connection interrupted")).not.toBeInTheDocument());
+  });
+
+  it("loads a new snapshot when the report period changes, showing the opening screen meanwhile", async () => {
+    // A Wednesday that is not the first of its month, so week and month differ.
+    vi.useFakeTimers({ toFake: ["Date"], now: new Date("2026-03-04T18:00:00Z") });
+    let answer: (response: Response) => void = () => {};
+    const server = fakeServer({ "GET /api/v1/snapshot": () => json(200, snapshot()) });
+    renderWithClient(<App />);
+    const period = await screen.findByRole("combobox", { name: "Report period" });
+    server.routes["GET /api/v1/snapshot"] = () => new Promise<Response>((resolve) => (answer = resolve));
+    await userEvent.selectOptions(period, "month");
+    expect(await screen.findByText("Opening your workspace…")).toBeInTheDocument();
+    await act(async () => answer(json(200, snapshot())));
+    await screen.findByText("Lane Studio");
+    const periods = server.calls.map((call) => new URL(call.path, "http://x").searchParams.get("from"));
+    expect(periods).toEqual(["2026-03-02", "2026-03-01"]);
+    vi.useRealTimers();
+  });
+
+  it("opens the payment portal without loading the workspace", async () => {
+    visit("/pay/tok-123");
+    const server = fakeServer({});
+    renderWithClient(<App />);
+    expect(await screen.findByText("Invoice payment")).toBeInTheDocument();
+    expect(server.calls).toHaveLength(0);
+  });
+
+  it("shows only the timer card on /timer", async () => {
+    visit("/timer");
+    fakeServer({ "GET /api/v1/snapshot": () => json(200, snapshot({ timer: timer() })) });
+    renderWithClient(<App />);
+    const card = await screen.findByRole("region", { name: "Work timer" });
+    expect(within(card).getByText("ON THE CLOCK")).toBeInTheDocument();
+    expect(screen.getByText("Server-synced · close this window without stopping your timer.")).toBeInTheDocument();
+    expect(screen.queryByRole("navigation", { name: "Workspace" })).not.toBeInTheDocument();
+  });
+});
+
+describe("the frame", () => {
+  it("marks Billing for invoices and counts local drafts", async () => {
+    visit("/invoice/abc");
+    const invoice = {
+      id: "i1",
+      number: null,
+      revision: 1,
+      client_id: "c1",
+      client_name: "Northwind",
+      issuance_state: "local",
+      approval_state: "draft",
+      collection_state: "unpaid",
+      due_at: null,
+      created_at: "2026-03-01T10:00:00Z",
+      total: 1000,
+    };
+    fakeServer({
+      "GET /api/v1/snapshot": () => json(200, snapshot({ invoices: [invoice, { ...invoice, id: "i2", issuance_state: "issued" }] })),
+    });
+    renderWithClient(<App />);
+    const nav = await screen.findByRole("navigation", { name: "Workspace" });
+    const billing = within(nav).getByRole("link", { name: /Billing/ });
+    expect(billing).toHaveAttribute("aria-current", "page");
+    expect(within(billing).getByText("1")).toBeInTheDocument();
+    expect(screen.getByText("Workspace").closest(".breadcrumb")).toHaveTextContent("Workspace/Invoice");
+  });
+
+  it("has no Billing count when no invoice is a local draft", async () => {
+    fakeServer({ "GET /api/v1/snapshot": () => json(200, snapshot()) });
+    renderWithClient(<App />);
+    const nav = await screen.findByRole("navigation", { name: "Workspace" });
+    expect(within(nav).getByRole("link", { name: "Billing" })).toBeInTheDocument();
+  });
+
+  it("moves between screens through the sidebar without reloading", async () => {
+    fakeServer({ "GET /api/v1/snapshot": () => json(200, snapshot()) });
+    renderWithClient(<App />);
+    const nav = await screen.findByRole("navigation", { name: "Workspace" });
+    await userEvent.click(within(nav).getByRole("link", { name: "Reports" }));
+    expect(window.location.pathname).toBe("/reports");
+    expect(await screen.findByRole("heading", { name: "Reports" })).toBeInTheDocument();
+  });
+});

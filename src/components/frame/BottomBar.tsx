@@ -1,0 +1,20 @@
+import { navigate } from "../../lib/navigation";
+import type { WorkspaceSnapshot } from "../../lib/schemas";
+import { TimerRail } from "../timer/TimerRail";
+
+export function BottomBar({ snapshot }: { snapshot: WorkspaceSnapshot }) {
+  const pending = snapshot.suggestions.filter((suggestion) => suggestion.status === "pending").length;
+  return (
+    <footer className="bottom-bar">
+      <TimerRail snapshot={snapshot} />
+      {pending > 0 ? (
+        <button type="button" className="text-button suggestions" onClick={() => navigate("/close")}>
+          {pending} activity suggestions
+        </button>
+      ) : (
+        <span className="muted bottom-note">Your work, thoughtfully accounted for.</span>
+      )}
+      <span className="muted time-zone">{snapshot.workspace.timezone}</span>
+    </footer>
+  );
+}

@@ -1,0 +1,96 @@
+import { screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { App } from "../../App";
+import { project, snapshot } from "../../test/fixtures";
+import { fakeServer, json, renderWithClient } from "../../test/render";
+
+const manyProjects = Array.from({ length: 15 }, (_, i) =>
+  project({ id: `0b7c9f10-aaaa-4aaa-8bbb-0000000000${String(i).padStart(2, "0")}`, name: `Project ${i}` }),
+);
+
+async function openFrame() {
+  fakeServer({ "GET /api/v1/snapshot": () => json(200, snapshot({ projects: manyProjects })) });
+  renderWithClient(<App />);
+  await screen.findByRole("navigation", { name: "Workspace" });
+}
+
+function palette() {
+  return screen.queryByRole("dialog", { name: "A shortcut to the good stuff" });
+}
+
+beforeEach(() => window.history.pushState({}, "", "/today"));
+afterEach(() => vi.unstubAllGlobals());
+
+describe("the command palette", () => {
+  it("toggles with Control+K and focuses its search box", async () => {
+    await openFrame();
+    await userEvent.keyboard("{Control>}k{/Control}");
+    expect(palette()).toBeInTheDocument();
+    expect(screen.getByRole("searchbox", { name: "Search commands" })).toHaveFocus();
+    expect(screen.getByText("Find a project, open a page, or record some time.")).toBeInTheDocument();
+    await userEvent.keyboard("{Control>}k{/Control}");
+    expect(palette()).not.toBeInTheDocument();
+  });
+
+  it("opens with Command+K from the Quick find button too, and shows at most twelve entries", async () => {
+    await openFrame();
+    await userEvent.keyboard("{Meta>}k{/Meta}");
+    expect(within(screen.getByRole("list", { name: "Commands" })).getAllByRole("button")).toHaveLength(12);
+    await userEvent.click(within(palette()!).getByRole("button", { name: "Close dialog" }));
+    await userEvent.click(screen.getByRole("button", { name: /Quick find/ }));
+    expect(palette()).toBeInTheDocument();
+  });
+
+  it("filters as you type, runs the chosen entry, closes and forgets the search", async () => {
+    await openFrame();
+    await userEvent.click(screen.getByRole("button", { name: /Quick find/ }));
+    await userEvent.type(screen.getByRole("searchbox", { name: "Search commands" }), "project 1");
+    const entries = within(screen.getByRole("list", { name: "Commands" })).getAllByRole("button");
+    expect(entries.map((entry) => entry.textContent)).toEqual([
+      "Project 1Northwind",
+      "Project 10Northwind",
+      "Project 11Northwind",
+      "Project 12Northwind",
+      "Project 13Northwind",
+      "Project 14Northwind",
+    ]);
+    await userEvent.keyboard("{ArrowDown}{Enter}");
+    expect(palette()).not.toBeInTheDocument();
+    expect(window.location.pathname).toBe(`/projects/${manyProjects[10]!.id}`);
+    await userEvent.keyboard("{Control>}k{/Control}");
+    expect(screen.getByRole("searchbox", { name: "Search commands" })).toHaveValue("");
+  });
+
+  it("closes on Escape", async () => {
+    await openFrame();
+    await userEvent.keyboard("{Control>}k{/Control}");
+    await userEvent.keyboard("{Escape}");
+    expect(palette()).not.toBeInTheDocument();
+  });
+
+  it("opens the manual-time dialog from its entry and from Control+Shift+N", async () => {
+    await openFrame();
+    await userEvent.keyboard("{Control>}k{/Control}");
+    await userEvent.click(screen.getByRole("button", { name: /Add manual time/ }));
+    expect(screen.getByRole("dialog", { name: "Add manual time" })).toBeInTheDocument();
+    await userEvent.keyboard("{Escape}");
+    await userEvent.keyboard("{Control>}{Shift>}N{/Shift}{/Control}");
+    expect(screen.getByRole("dialog", { name: "Add manual time" })).toBeInTheDocument();
+  });
+
+  it("opens the compact timer in a named browser window", async () => {
+    await openFrame();
+    const open = vi.spyOn(window, "open").mockReturnValue(null);
+    await userEvent.keyboard("{Control>}k{/Control}");
+    await userEvent.type(screen.getByRole("searchbox", { name: "Search commands" }), "compact{Enter}");
+    expect(open).toHaveBeenCalledWith("/timer", "timer", "width=480,height=460");
+  });
+
+  it("goes to Today with Control+Shift+T", async () => {
+    window.history.pushState({}, "", "/reports");
+    await openFrame();
+    await userEvent.keyboard("{Control>}{Shift>}T{/Shift}{/Control}");
+    expect(window.location.pathname).toBe("/today");
+  });
+});

@@ -1,0 +1,76 @@
+import { Suspense, useMemo, useState, type ReactNode } from "react";
+import { callNative, isDesktop } from "../../lib/native";
+import { navigate } from "../../lib/navigation";
+import { useWorkspace } from "../../lib/workspace-context";
+import { BottomBar } from "./BottomBar";
+import { CommandPalette } from "./CommandPalette";
+import { ManualTimeDialog } from "./ManualTimeDialog";
+import { activeNavPath, pageTitle, type Screen } from "./navigation";
+import { paletteEntries, type PaletteEntry } from "./palette";
+import { Sidebar } from "./Sidebar";
+import { StaleBanner } from "./StaleBanner";
+import { TopBar } from "./TopBar";
+import { useShortcuts } from "./useShortcuts";
+
+/** Opens the small always-on-top timer: a native window, or a named browser window. */
+export function openCompactTimer(): void {
+  if (isDesktop) {
+    callNative("open_compact_timer").catch(() => undefined);
+    return;
+  }
+  window.open("/timer", "timer", "width=480,height=460");
+}
+
+export function Frame({ screen, children }: { screen: Screen; children: ReactNode }) {
+  const { snapshot, stale, refetch, period, setPeriod } = useWorkspace();
+  const [compact, setCompact] = useState(false);
+  const [paletteOpen, setPaletteOpen] = useState(false);
+  const [manualTimeOpen, setManualTimeOpen] = useState(false);
+  const entries = useMemo(() => paletteEntries(snapshot.projects), [snapshot.projects]);
+
+  useShortcuts({
+    togglePalette: () => setPaletteOpen((open) => !open),
+    goToday: () => navigate("/today"),
+    openManualTime: () => setManualTimeOpen(true),
+  });
+
+  const choose = (entry: PaletteEntry) => {
+    setPaletteOpen(false);
+    const action = entry.action;
+    if (action.kind === "navigate") navigate(action.path);
+    else if (action.kind === "compact-timer") openCompactTimer();
+    else setManualTimeOpen(true);
+  };
+
+  const classes = ["app-shell", isDesktop ? "native" : "", compact ? "nav-compact" : ""].filter(Boolean).join(" ");
+  return (
+    <div className={classes}>
+      <Sidebar
+        snapshot={snapshot}
+        activePath={activeNavPath(screen)}
+        settingsActive={screen === "settings"}
+        connected={!stale}
+        onQuickFind={() => setPaletteOpen(true)}
+      />
+      <div className="main-column">
+        <TopBar
+          title={pageTitle(screen)}
+          userName={snapshot.user.name}
+          stale={stale}
+          period={period}
+          onPeriod={setPeriod}
+          onToggleSidebar={() => setCompact((value) => !value)}
+        />
+        <main className="screen">
+          {stale ? <StaleBanner onRetry={refetch} /> : null}
+          <Suspense fallback={<div className="screen-loading" aria-hidden="true" />}>{children}</Suspense>
+        </main>
+        <BottomBar snapshot={snapshot} />
+      </div>
+      {paletteOpen ? (
+        <CommandPalette entries={entries} onChoose={choose} onClose={() => setPaletteOpen(false)} />
+      ) : null}
+      {manualTimeOpen ? <ManualTimeDialog onClose={() => setManualTimeOpen(false)} /> : null}
+    </div>
+  );
+}

@@ -1,0 +1,31 @@
+import { createContext, useContext } from "react";
+import type { PeriodKind, PeriodRange } from "./period";
+import type { WorkspaceSnapshot } from "./schemas";
+
+/** What the session gate hands every screen once a snapshot is loaded. */
+export interface WorkspaceValue {
+  snapshot: WorkspaceSnapshot;
+  period: PeriodKind;
+  setPeriod: (period: PeriodKind) => void;
+  range: PeriodRange;
+  /** The last refresh failed; the data shown is the last confirmed one. */
+  stale: boolean;
+  refetch: () => void;
+  /** Clears every cached read and loads the snapshot again (sign-in, sign-out). */
+  reset: () => Promise<void>;
+}
+
+export const WorkspaceContext = createContext<WorkspaceValue | null>(null);
+
+export function useWorkspace(): WorkspaceValue {
+  const value = useContext(WorkspaceContext);
+  if (!value) throw new Error("useWorkspace needs the session gate around it");
+  return value;
+}
+
+/** Sign-in and onboarding run before any snapshot; they only need the reset. */
+export const ResetContext = createContext<() => Promise<void>>(async () => {});
+
+export function useReset(): () => Promise<void> {
+  return useContext(ResetContext);
+}

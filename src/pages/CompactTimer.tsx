@@ -1,0 +1,17 @@
+import { StaleBanner } from "../components/frame/StaleBanner";
+import { TimerCard } from "../components/timer/TimerCard";
+import { BrandWord } from "../components/ui/Brand";
+import { useWorkspace } from "../lib/workspace-context";
+
+/** The whole content of the small timer window: no sidebar, top bar or rail. */
+export default function CompactTimer() {
+  const { snapshot, stale, refetch } = useWorkspace();
+  return (
+    <div className="compact-timer">
+      <BrandWord />
+      {stale ? <StaleBanner onRetry={refetch} /> : null}
+      <TimerCard snapshot={snapshot} />
+      <p className="fine-print">Server-synced · close this window without stopping your timer.</p>
+    </div>
+  );
+}

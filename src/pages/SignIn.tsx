@@ -1,0 +1,217 @@
+import { useState, type FormEvent } from "react";
+import { Monitor } from "lucide-react";
+import { Button } from "../components/ui/Button";
+import { BrandWord, Monogram } from "../components/ui/Brand";
+import { ErrorMessage } from "../components/ui/ErrorMessage";
+import { Field } from "../components/ui/Field";
+import { callbackUrl, connectDevice, sendMagicLink, signInWithGoogle } from "../lib/api/account";
+import { useConfig } from "../lib/api/config";
+import { openExternal, signInDemo } from "../lib/api-client";
+import { brand } from "../lib/brand";
+import { isDesktop } from "../lib/native";
+
+const DEFAULT_APP_URL = "http://localhost:1420";
+
+interface SignInProps {
+  pathname: string;
+  onSignedIn: () => Promise<void>;
+  /** Tests choose the variant; the app uses the detected host. */
+  desktop?: boolean;
+}
+
+export default function SignIn({ pathname, onSignedIn, desktop = isDesktop }: SignInProps) {
+  const config = useConfig();
+  const [error, setError] = useState<unknown>(null);
+  const [busy, setBusy] = useState<string | null>(null);
+
+  async function attempt(name: string, action: () => Promise<void>) {
+    setBusy(name);
+    setError(null);
+    try {
+      await action();
+    } catch (failure) {
+      setError(failure);
+    } finally {
+      setBusy(null);
+    }
+  }
+
+  return (
+    <div className="sign-in">
+      <div className="drag-strip" data-drag-region />
+      <header className="sign-in-brand">
+        <BrandWord />
+        <p className="eyebrow">A LITTLE ORDER FOR INDEPENDENT WORK</p>
+      </header>
+      <section className="sign-in-card">
+        <Monogram />
+        <p className="eyebrow">YOUR WORK HAS VALUE</p>
+        <h1>
+          A clear head.
+          <br />
+          A closed kes.
+        </h1>
+        <p className="muted">
+          Track the work. Know what it earns.
+          <br />
+          Get back to the part you love.
+        </p>
+        {desktop ? (
+          <DesktopSignIn
+            appUrl={config.data?.appUrl ?? DEFAULT_APP_URL}
+            busy={busy}
+            attempt={attempt}
+            onSignedIn={onSignedIn}
+          />
+        ) : (
+          <BrowserSignIn
+            callback={callbackUrl(pathname)}
+            googleEnabled={config.data?.googleEnabled ?? false}
+            busy={busy}
+            attempt={attempt}
+          />
+        )}
+        <ErrorMessage error={error ?? config.error} />
+        {config.data?.demoEnabled ? (
+          <div className="demo-offer">
+            <p className="eyebrow">Take a look around</p>
+            <Button
+              kind="secondary"
+              busy={busy === "demo"}
+              disabled={busy !== null}
+              onClick={() =>
+                attempt("demo", async () => {
+                  await signInDemo({ desktop });
+                  await onSignedIn();
+                })
+              }
+            >
+              Explore the demo workspace
+            </Button>
+            <p className="muted small">Fictional clients. Real workflows. No real charges.</p>
+          </div>
+        ) : null}
+      </section>
+      <footer className="sign-in-footer muted">
+        <span>{brand.tagline}</span>
+        {desktop ? (
+          <span>
+            <Monitor size={12} aria-hidden="true" /> Native desktop · {brand.name} {brand.version} for Linux, built in C++
+          </span>
+        ) : (
+          <span>Cloud workspace</span>
+        )}
+      </footer>
+    </div>
+  );
+}
+
+type Attempt = (name: string, action: () => Promise<void>) => Promise<void>;
+
+function DesktopSignIn({
+  appUrl,
+  busy,
+  attempt,
+  onSignedIn,
+}: {
+  appUrl: string;
+  busy: string | null;
+  attempt: Attempt;
+  onSignedIn: () => Promise<void>;
+}) {
+  const [token, setToken] = useState("");
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    void attempt("connect", async () => {
+      await connectDevice(token);
+      setToken("");
+      await onSignedIn();
+    });
+  };
+  return (
+    <div className="sign-in-actions">
+      <Button onClick={() => attempt("browser", () => openExternal(`${appUrl.replace(/\/$/, "")}/connect`, { desktop: true }))}>
+        Sign in through your browser
+      </Button>
+      <form onSubmit={submit} className="sign-in-form">
+        <Field label="Desktop connection token" hint="After signing in, create a desktop token in the browser.">
+          <input
+            type="password"
+            autoComplete="off"
+            placeholder="Paste your ks_… token"
+            value={token}
+            onChange={(event) => setToken(event.target.value)}
+          />
+        </Field>
+        <Button type="submit" kind="secondary" busy={busy === "connect"} disabled={token.length === 0}>
+          Connect this desktop
+        </Button>
+      </form>
+    </div>
+  );
+}
+
+function BrowserSignIn({
+  callback,
+  googleEnabled,
+  busy,
+  attempt,
+}: {
+  callback: string;
+  googleEnabled: boolean;
+  busy: string | null;
+  attempt: Attempt;
+}) {
+  const [email, setEmail] = useState("");
+  const [sentTo, setSentTo] = useState<string | null>(null);
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    void attempt("email", async () => {
+      await sendMagicLink(email.trim(), callback);
+      setSentTo(email.trim());
+    });
+  };
+  return (
+    <div className="sign-in-actions">
+      {sentTo ? (
+        <div className="sent-notice" role="status">
+          <strong>Check your inbox.</strong>
+          <p className="muted">A single-use sign-in link is on its way to {sentTo}. It expires in ten minutes.</p>
+          <button type="button" className="text-button" onClick={() => setSentTo(null)}>
+            Use a different email
+          </button>
+        </div>
+      ) : (
+        <form onSubmit={submit} className="sign-in-form">
+          <Field label="Your email">
+            <input
+              type="email"
+              required
+              autoComplete="email"
+              placeholder="you@studio.example"
+              value={email}
+              onChange={(event) => setEmail(event.target.value)}
+            />
+          </Field>
+          <Button type="submit" busy={busy === "email"}>
+            Send me a sign-in link
+          </Button>
+        </form>
+      )}
+      {googleEnabled ? (
+        <Button
+          kind="secondary"
+          busy={busy === "google"}
+          onClick={() =>
+            attempt("google", async () => {
+              const reply = await signInWithGoogle(callback);
+              window.location.assign(reply.url);
+            })
+          }
+        >
+          Continue with Google
+        </Button>
+      ) : null}
+    </div>
+  );
+}
