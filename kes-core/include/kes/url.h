@@ -6,6 +6,7 @@
 // Values are immutable after parsing; copies are independent and thread-safe.
 // Parsing never throws for bad input (only std::bad_alloc can escape).
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,9 +16,12 @@ namespace kes {
 
 class Url {
 public:
+    static constexpr std::size_t max_input_size = std::size_t{1} << 28;  // 256 MiB
+
     // Parses `input` (optionally against `base`). Returns nothing when the
     // standard's basic URL parser fails. Input that is not valid UTF-8 is read
-    // as a browser would decode it (malformed bytes become U+FFFD).
+    // as a browser would decode it (malformed bytes become U+FFFD). Inputs
+    // longer than `max_input_size` bytes are refused.
     [[nodiscard]] static std::optional<Url> parse(std::string_view input, const Url* base = nullptr);
     // Parses `base` first; fails when either does.
     [[nodiscard]] static std::optional<Url> parse(std::string_view input, std::string_view base);

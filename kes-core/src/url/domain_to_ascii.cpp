@@ -58,6 +58,10 @@ int idn2_convert(const std::string& label, int flags, std::string& out) {
 // repertoire, refusing symbols UTS #46 accepts; its transitional mode checks
 // the UTS #46 repertoire and differs only in the deviation characters, so it
 // answers for labels without them.
+// Known gaps of libidn2 against the standard's flags, where we refuse a host
+// a browser accepts: non-ASCII labels with "--" in the third and fourth place
+// or a leading or trailing hyphen (CheckHyphens is always on), and labels
+// whose punycode form exceeds 63 bytes (VerifyDnsLength is always on).
 bool append_label_to_ascii(std::string& out, std::string_view label) {
     if (!is_valid_utf8(label) || label.find('\0') != std::string_view::npos) return false;
     const std::string input(label);

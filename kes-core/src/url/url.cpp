@@ -87,8 +87,9 @@ private:
 };
 
 std::optional<Url> Url::parse(std::string_view input, const Url* base) {
-    // Offsets are 32-bit; nothing near that size is a URL anyone means.
-    if (input.size() > 0x3FFFFFFF) return std::nullopt;
+    // Offsets are 32-bit and escaping can triple a part; nothing near this
+    // size is a URL anyone means.
+    if (input.size() > max_input_size) return std::nullopt;
     std::optional<UrlRecord> record;
     if (base != nullptr) {
         const url_detail::BaseView view = UrlBuilder::view(*base);
