@@ -3,6 +3,7 @@ import { render } from "@testing-library/react";
 import { vi } from "vitest";
 import type { ReactElement } from "react";
 import { createQueryClient } from "../lib/query-client";
+import { ResetContext, WorkspaceContext } from "../lib/workspace-context";
 
 export function testQueryClient(): QueryClient {
   const client = createQueryClient();
@@ -49,4 +50,26 @@ export function fakeServer(routes: Record<string, Handler>) {
   });
   vi.stubGlobal("fetch", fetchMock);
   return { calls, fetchMock, routes };
+}
+
+/** Renders a screen inside the context the session gate gives it. */
+export function renderInWorkspace(
+  ui: ReactElement,
+  data: import("../lib/schemas").WorkspaceSnapshot,
+  reset: () => Promise<void> = async () => {},
+) {
+  const value: import("../lib/workspace-context").WorkspaceValue = {
+    snapshot: data,
+    period: "week",
+    setPeriod: () => {},
+    range: { from: "2026-03-02", to: "2026-03-03" },
+    stale: false,
+    refetch: () => {},
+    reset,
+  };
+  return renderWithClient(
+    <ResetContext.Provider value={reset}>
+      <WorkspaceContext.Provider value={value}>{ui}</WorkspaceContext.Provider>
+    </ResetContext.Provider>,
+  );
 }
