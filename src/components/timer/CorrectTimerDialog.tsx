@@ -1,0 +1,68 @@
+import { useState, type FormEvent } from "react";
+import { useQueryClient } from "@tanstack/react-query";
+import { correctTimer } from "../../lib/api/timer";
+import { Button } from "../ui/Button";
+import { ErrorMessage } from "../ui/ErrorMessage";
+import { Field } from "../ui/Field";
+import { Modal } from "../ui/Modal";
+
+/** Reads a datetime-local value ("2026-03-02T17:30") as a moment in the device's zone. */
+export function parseLocalDateTime(value: string): Date | null {
+  const match = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})(?::(\d{2}))?$/.exec(value);
+  if (!match) return null;
+  const [y, mo, d, h, mi] = match.slice(1, 6).map(Number) as [number, number, number, number, number];
+  const date = new Date(y, mo - 1, d, h, mi, match[6] ? Number(match[6]) : 0);
+  return Number.isNaN(date.getTime()) ? null : date;
+}
+
+interface CorrectTimerDialogProps {
+  timer: { id: string; version: number };
+  onClose: () => void;
+}
+
+/** Stops the timer at the moment the user says the work finished. */
+export function CorrectTimerDialog({ timer, onClose }: CorrectTimerDialogProps) {
+  const queryClient = useQueryClient();
+  const [value, setValue] = useState("");
+  const [error, setError] = useState<unknown>(null);
+  const [busy, setBusy] = useState(false);
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    const endedAt = parseLocalDateTime(value);
+    if (!endedAt) {
+      setError(new Error("Enter the date and time the work finished."));
+      return;
+    }
+    setBusy(true);
+    setError(null);
+    try {
+      await correctTimer(timer, endedAt, queryClient);
+      onClose();
+    } catch (failure) {
+      setError(failure);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <Modal
+      title="Set the actual end time"
+      description="No time is silently deducted. This records your explicit correction."
+      onClose={onClose}
+    >
+      <form onSubmit={submit} className="modal-form">
+        <Field label="Work finished at">
+          <input type="datetime-local" required value={value} onChange={(event) => setValue(event.target.value)} />
+        </Field>
+        <ErrorMessage error={error} />
+        <div className="modal-actions">
+          <Button type="submit" busy={busy}>
+            Correct &amp; stop timer
+          </Button>
+        </div>
+      </form>
+    </Modal>
+  );
+}
