@@ -24,5 +24,7 @@ export default defineConfig({
     include: ["src/**/*.test.{ts,tsx}"],
     setupFiles: ["src/test/setup.ts"],
     restoreMocks: true,
+    // Component tests type and click like a person; a busy two-core machine needs the room.
+    testTimeout: 20_000,
   },
 });

@@ -10,6 +10,7 @@ import { parseDollars } from "../../lib/format";
 import { formError } from "../../lib/form-errors";
 import { ROUNDING_MINUTES, workspaceSettingsSchema, type Workspace } from "../../lib/schemas";
 import { useWorkspace } from "../../lib/workspace-context";
+import { useChangeRunner } from "../../lib/use-change-runner";
 import type { TabProps } from "./Settings";
 
 const TIME_ZONE_SUGGESTIONS = [
@@ -105,6 +106,7 @@ export function BusinessTab({ onError }: TabProps) {
   const [error, setError] = useState<unknown>(null);
   const [busy, setBusy] = useState(false);
   const [saved, setSaved] = useState(false);
+  const runChange = useChangeRunner();
 
   const text = (key: keyof BusinessForm) => ({
     value: form[key] as string,
@@ -129,7 +131,7 @@ export function BusinessTab({ onError }: TabProps) {
     try {
       const body = settingsBody(form);
       setBusy(true);
-      await saveSettings(body);
+      await runChange(() => saveSettings(body));
       setSaved(true);
       await queryClient.invalidateQueries();
     } catch (failure) {

@@ -14,6 +14,7 @@ import { isDesktop } from "../../lib/native";
 import { queryKeys } from "../../lib/query-client";
 import type { CommitContext } from "../../lib/schemas";
 import { useWorkspace } from "../../lib/workspace-context";
+import { useChangeRunner } from "../../lib/use-change-runner";
 import type { TabProps } from "./Settings";
 
 export const CLI_EXAMPLES = [
@@ -35,6 +36,7 @@ export function DeveloperTab({ onError, desktop = isDesktop }: TabProps & { desk
   const queryClient = useQueryClient();
   const devices = useDevices(true);
   const [busy, setBusy] = useState<string | null>(null);
+  const runChange = useChangeRunner();
   const [credential, setCredential] = useState<string | null>(null);
   const [identity, setIdentity] = useState<string | null>(null);
   const [projectId, setProjectId] = useState(() => snapshot.projects[0]?.id ?? "");
@@ -48,7 +50,7 @@ export function DeveloperTab({ onError, desktop = isDesktop }: TabProps & { desk
     setBusy(name);
     onError(null);
     try {
-      await action();
+      await runChange(action);
     } catch (failure) {
       onError(failure);
     } finally {
@@ -226,7 +228,7 @@ export function DeveloperTab({ onError, desktop = isDesktop }: TabProps & { desk
                 setBusy("upload");
                 setUploadError(null);
                 try {
-                  await uploadMetadata(preview);
+                  await runChange(() => uploadMetadata(preview));
                   setPreview(null);
                   await queryClient.invalidateQueries();
                 } catch (failure) {

@@ -5,6 +5,7 @@ import { SectionHeading } from "../../components/ui/Headings";
 import { exportCsv, MANUAL_TIME_DRAFT_KEY, signOut, type ExportKind } from "../../lib/api-client";
 import { revokeAllSessions } from "../../lib/api/account";
 import { useReset } from "../../lib/workspace-context";
+import { useChangeRunner } from "../../lib/use-change-runner";
 import type { TabProps } from "./Settings";
 
 const exports: { kind: ExportKind; title: string; detail: string }[] = [
@@ -19,12 +20,13 @@ const exports: { kind: ExportKind; title: string; detail: string }[] = [
 export function ExportsTab({ onError }: TabProps) {
   const reset = useReset();
   const [busy, setBusy] = useState<string | null>(null);
+  const runChange = useChangeRunner();
 
   async function run(name: string, action: () => Promise<void>) {
     setBusy(name);
     onError(null);
     try {
-      await action();
+      await runChange(action);
     } catch (failure) {
       onError(failure);
     } finally {

@@ -9,6 +9,7 @@ import { connectStripe, refreshStripe, retryDelivery, useOperations } from "../.
 import { openExternal } from "../../lib/api-client";
 import { formatShortDate } from "../../lib/format";
 import { useWorkspace } from "../../lib/workspace-context";
+import { useChangeRunner } from "../../lib/use-change-runner";
 import type { TabProps } from "./Settings";
 
 function ChecklistItem({ done, children }: { done: boolean; children: string }) {
@@ -25,6 +26,7 @@ export function PaymentsTab({ onError }: TabProps) {
   const queryClient = useQueryClient();
   const operations = useOperations(true);
   const [busy, setBusy] = useState<string | null>(null);
+  const runChange = useChangeRunner();
   const demo = snapshot.mode === "demo";
   const accountReady = snapshot.account?.ready === true;
   const zone = snapshot.workspace.timezone;
@@ -33,7 +35,7 @@ export function PaymentsTab({ onError }: TabProps) {
     setBusy(name);
     onError(null);
     try {
-      await action();
+      await runChange(action);
       await queryClient.invalidateQueries();
     } catch (failure) {
       onError(failure);
