@@ -38,7 +38,8 @@ ui_build() {
   node "$root/scripts/ui-bundle-size.mjs"
 }
 
-# ui_tests: typecheck, unit and component tests, and the build; adds to the
+# ui_tests: typecheck, unit and component tests, the build and the browser
+# end-to-end suite (after build_debug, which builds kestrum-server); adds to the
 # caller's passed_total / failed_total / failed.
 ui_tests() {
   local out="$root/build/ui-vitest.json"
@@ -70,7 +71,33 @@ ui_tests() {
   fi
   if ui_build; then
     passed_total=$((passed_total + 1))
+    ui_e2e
   else
     failed=1; failed_total=$((failed_total + 1))
+  fi
+}
+
+# ui_e2e: the browser end-to-end suite against the debug build's kestrum-server;
+# adds to the caller's totals. Screenshots go to artifacts/ui-e2e/.
+ui_e2e() {
+  local log="$root/build/ui-e2e.log"
+  echo "test: ui e2e"
+  (cd "$root" && KES_SERVER_BIN="$root/build/debug/bin/kestrum-server" \
+    node --test --test-concurrency=1 --test-reporter=tap e2e/workspace.test.mjs) >"$log" 2>&1
+  local rc=$? ok bad skip_note
+  ok=$(sed -n 's/^# pass \([0-9]*\)$/\1/p' "$log" | tail -n 1)
+  bad=$(sed -n 's/^# fail \([0-9]*\)$/\1/p' "$log" | tail -n 1)
+  skip_note=$(grep -h '^# e2e: skipped' "$log" | sed 's/^# //' | head -n 1)
+  [ -z "$skip_note" ] || echo "$skip_note"
+  if [ -z "$ok" ] || [ -z "$bad" ]; then
+    tail -n 60 "$log"; echo "test: ui e2e did not report"
+    failed=1; failed_total=$((failed_total + 1)); return
+  fi
+  passed_total=$((passed_total + ok))
+  failed_total=$((failed_total + bad))
+  if [ "$bad" -ne 0 ] || [ "$rc" -ne 0 ]; then
+    grep -B2 -A14 '^ *not ok' "$log" | head -n 120; echo "test: ui e2e FAILED (log: build/ui-e2e.log)"; failed=1
+  elif [ -z "$skip_note" ]; then
+    echo "test: ui e2e: $ok passed (screenshots: artifacts/ui-e2e/)"
   fi
 }
