@@ -15,7 +15,13 @@
 
 namespace kes {
 
-// Git's standard output exactly as written, or one of the runner's messages.
+// Git's standard output exactly as written (trailing line break included), or
+// one of: "Git is not installed", "Git output unavailable", "Git output task
+// failed", "Git metadata unavailable or exceeds the safe size limit." (Git
+// failed, whatever the reason: its error output is never read), "Git output is
+// not valid UTF-8", "Git metadata inspection timed out; tracking paused.".
+// `folder` reaches Git byte for byte. Git is looked up on this process's PATH
+// and gets this process's environment as it is at the call.
 [[nodiscard]] Result<std::string> git(const std::filesystem::path& folder, std::span<const std::string> args);
 [[nodiscard]] Result<std::string> git(const std::filesystem::path& folder, std::initializer_list<std::string> args);
 
