@@ -8,6 +8,7 @@
 // user-interface thread. Calls share nothing and may run concurrently.
 
 #include <filesystem>
+#include <initializer_list>
 #include <span>
 #include <string>
 
