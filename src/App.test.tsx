@@ -59,6 +59,34 @@ describe("the session gate", () => {
     expect(screen.getByLabelText("Default hourly rate · USD")).toHaveValue("150.00");
   });
 
+  it("creates the workspace from onboarding, then opens Today", async () => {
+    visit("/settings");
+    let onboarded = false;
+    const server = fakeServer({
+      "GET /api/v1/snapshot": () =>
+        onboarded ? json(200, snapshot()) : envelope(403, "ONBOARDING_REQUIRED", "Set up your workspace."),
+      "POST /api/onboard": () => {
+        onboarded = true;
+        return json(200, {});
+      },
+    });
+    renderWithClient(<App />);
+    await userEvent.type(await screen.findByLabelText("Business / studio name"), "Lane Studio");
+    await userEvent.type(screen.getByLabelText("Invoice contact email"), "avery@lane.example");
+    const rate = screen.getByLabelText("Default hourly rate · USD");
+    await userEvent.clear(rate);
+    await userEvent.type(rate, "12.");
+    await userEvent.click(screen.getByRole("button", { name: "Create my workspace" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent("Enter a dollar amount with up to two decimal places.");
+    await userEvent.type(rate, "5");
+    await userEvent.click(screen.getByRole("button", { name: "Create my workspace" }));
+    expect(await screen.findByText("DEMO WORKSPACE")).toBeInTheDocument();
+    expect(window.location.pathname).toBe("/today");
+    const sent = server.calls.find((call) => call.path === "/api/onboard");
+    expect(sent?.body).toMatchObject({ name: "Lane Studio", businessEmail: "avery@lane.example", defaultRate: 1250 });
+    expect(sent?.body).toHaveProperty("timezone");
+  });
+
   it("retries an outage once, then offers to reconnect", async () => {
     let up = false;
     const server = fakeServer({
