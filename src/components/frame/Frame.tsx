@@ -1,5 +1,8 @@
 import { Suspense, useMemo, useState, type ReactNode } from "react";
 import { callNative, isDesktop } from "../../lib/native";
+import { ErrorBoundary } from "../ui/ErrorBoundary";
+import { ErrorMessage } from "../ui/ErrorMessage";
+import { normaliseError } from "../../lib/request-error";
 import { navigate } from "../../lib/navigation";
 import { useWorkspace } from "../../lib/workspace-context";
 import { BottomBar } from "./BottomBar";
@@ -13,9 +16,13 @@ import { TopBar } from "./TopBar";
 import { useShortcuts } from "./useShortcuts";
 
 /** Opens the small always-on-top timer: a native window, or a named browser window. */
-export function openCompactTimer(): void {
+export async function openCompactTimer(): Promise<void> {
   if (isDesktop) {
-    callNative("open_compact_timer").catch(() => undefined);
+    try {
+      await callNative("open_compact_timer");
+    } catch (failure) {
+      throw normaliseError(failure);
+    }
     return;
   }
   window.open("/timer", "timer", "width=480,height=460");
@@ -26,6 +33,7 @@ export function Frame({ screen, children }: { screen: Screen; children: ReactNod
   const [compact, setCompact] = useState(false);
   const [paletteOpen, setPaletteOpen] = useState(false);
   const [manualTimeOpen, setManualTimeOpen] = useState(false);
+  const [commandError, setCommandError] = useState<unknown>(null);
   const entries = useMemo(() => paletteEntries(snapshot.projects), [snapshot.projects]);
 
   useShortcuts({
@@ -36,9 +44,10 @@ export function Frame({ screen, children }: { screen: Screen; children: ReactNod
 
   const choose = (entry: PaletteEntry) => {
     setPaletteOpen(false);
+    setCommandError(null);
     const action = entry.action;
     if (action.kind === "navigate") navigate(action.path);
-    else if (action.kind === "compact-timer") openCompactTimer();
+    else if (action.kind === "compact-timer") openCompactTimer().catch(setCommandError);
     else setManualTimeOpen(true);
   };
 
@@ -63,7 +72,10 @@ export function Frame({ screen, children }: { screen: Screen; children: ReactNod
         />
         <main className="screen">
           {stale ? <StaleBanner onRetry={refetch} /> : null}
-          <Suspense fallback={<div className="screen-loading" aria-hidden="true" />}>{children}</Suspense>
+          <ErrorMessage error={commandError} />
+          <ErrorBoundary resetKey={screen}>
+            <Suspense fallback={<div className="screen-loading" aria-hidden="true" />}>{children}</Suspense>
+          </ErrorBoundary>
         </main>
         <BottomBar snapshot={snapshot} />
       </div>
