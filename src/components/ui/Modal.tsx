@@ -2,6 +2,8 @@ import { useEffect, useId, useRef, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { X } from "lucide-react";
 
+const FOCUSABLE = "a[href], button, input, select, textarea, [tabindex]:not([tabindex='-1'])";
+
 interface ModalProps {
   title: string;
   description?: string;
@@ -37,6 +39,23 @@ export function Modal({
       if (event.key === "Escape") {
         event.preventDefault();
         closeRef.current();
+        return;
+      }
+      // Keep Tab inside the dialog while it is open.
+      if (event.key === "Tab" && panel.current) {
+        const focusable = Array.from(panel.current.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
+          (element) => !element.hasAttribute("disabled"),
+        );
+        const first = focusable[0];
+        const last = focusable[focusable.length - 1];
+        if (!first || !last) return;
+        if (event.shiftKey && document.activeElement === first) {
+          event.preventDefault();
+          last.focus();
+        } else if (!event.shiftKey && document.activeElement === last) {
+          event.preventDefault();
+          first.focus();
+        }
       }
     };
     document.addEventListener("keydown", onKey);
