@@ -23,8 +23,9 @@ TEST(SettingsValidate, AcceptsTheRangesAndRefusesEachBoundWithOneMessage) {
         auto result = c.settings.validate();
         EXPECT_EQ(result.has_value(), c.valid) << c.settings.idle_seconds << "/" << c.settings.merge_seconds << "/"
                                                << c.settings.minimum_seconds;
-        if (!c.valid)
+        if (!c.valid) {
             EXPECT_EQ(result.error(), "Use idle 1\u2013120 minutes, merge 30 seconds\u2013idle, minimum 0\u201360 minutes.");
+        }
     }
 }
 

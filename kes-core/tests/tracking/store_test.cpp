@@ -112,7 +112,9 @@ TEST(StoreJson, ReadsTolerantlyButNumbersStrictly) {
     for (const auto& c : cases) {
         auto tracker = tracker_from_json(c.text);
         EXPECT_EQ(tracker.has_value(), c.valid) << c.text;
-        if (!c.valid && !tracker) EXPECT_EQ(tracker.error(), invalid);
+        if (!c.valid && !tracker) {
+            EXPECT_EQ(tracker.error(), invalid);
+        }
     }
 }
 

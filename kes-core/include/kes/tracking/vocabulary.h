@@ -64,9 +64,6 @@ inline constexpr std::size_t repositories = 200;
 inline constexpr std::size_t text_chars = 120;  // name, branch, default branch
 inline constexpr std::size_t head_chars = 64;
 inline constexpr std::size_t sampled_files = 20'000;
-inline constexpr std::size_t discovery_visits = 2000;
-inline constexpr std::size_t discovery_results = 100;
-inline constexpr std::size_t discovery_depth = 4;
 }  // namespace limit
 
 }  // namespace kes::tracking

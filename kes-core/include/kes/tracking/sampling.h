@@ -1,0 +1,14 @@
+#pragma once
+// One look at an approved repository: branch, head commit and a fingerprint of
+// its files' paths, sizes and modification times. File contents are never read.
+// Runs Git three times (blocking); shares no state.
+
+#include "kes/result.h"
+#include "kes/tracking/records.h"
+
+namespace kes::tracking {
+
+// Reads only the repository's `path` and `fileId`.
+[[nodiscard]] Result<Sample> sample(const Repository& repository);
+
+}  // namespace kes::tracking
