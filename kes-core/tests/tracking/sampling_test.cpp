@@ -204,3 +204,40 @@ TEST(SamplingState, NoCommitsAndDetachedHead) {
 
 }  // namespace
 }  // namespace kes::tracking
+
+namespace kes::tracking {
+namespace {
+
+TEST(Poll, SamplesOnlyDueRepositoriesAndInfers) {
+    kes::testing::TempDir dir;
+    Tracker tracker;
+    for (auto name : {"due", "manual", "other", "unlinked", "gone"}) {
+        test::committed_repository(dir / name);
+        ASSERT_TRUE(tracker.add(dir / name, std::string_view(name) == "other" ? "w2" : "w1"));
+    }
+    for (auto& repository : tracker.repositories) {
+        repository.mode = repository.name == "manual" ? "manual" : "assisted";
+        if (repository.name != "unlinked") repository.server_id = "srv-" + repository.name;
+    }
+    std::filesystem::rename(dir / "gone", dir / "moved");
+
+    tracker.poll("w1", 1000);
+    auto by_name = [&](std::string_view name) -> Repository& {
+        for (auto& repository : tracker.repositories)
+            if (repository.name == name) return repository;
+        throw std::logic_error("no such repository");
+    };
+    EXPECT_TRUE(by_name("due").baseline);
+    for (auto name : {"manual", "other", "unlinked"}) EXPECT_FALSE(by_name(name).baseline) << name;
+    EXPECT_EQ(by_name("gone").error, "Repository moved or changed identity; select it again before observing.");
+
+    kes::testing::write_file(dir / "due" / "new.txt", "x");
+    tracker.poll("w1", 1030);
+    ASSERT_EQ(tracker.sessions.size(), 1u);
+    EXPECT_EQ(tracker.sessions[0].repository_id, by_name("due").id);
+    EXPECT_EQ(tracker.sessions[0].evidence.back().kind, "file_activity");
+    EXPECT_EQ(by_name("due").last_activity, 1030u);
+}
+
+}  // namespace
+}  // namespace kes::tracking
