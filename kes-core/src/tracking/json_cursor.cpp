@@ -1,4 +1,5 @@
 #include "json_cursor.h"
+#include "json_scan.h"
 
 #include <cstring>
 
@@ -59,9 +60,17 @@ bool Cursor::hex4(std::uint32_t& out) {
 
 bool Cursor::string(std::string& out) {
     if (!take('"')) return false;
+    // Most texts hold no escapes: take them in one piece.
+    std::size_t plain = plain_run(p_, end_);
+    if (p_ + plain != end_ && p_[plain] == '"') {
+        out.assign(p_, plain);
+        p_ += plain + 1;
+        return true;
+    }
     out.clear();
     for (;;) {
         const char* start = p_;
+        p_ += plain_run(p_, end_);
         unsigned char high_bits = 0;
         while (p_ != end_) {
             auto c = static_cast<unsigned char>(*p_);
@@ -112,11 +121,14 @@ bool Cursor::unsigned_integer(std::uint64_t& out) {
     if (*p_ == '0') {
         ++p_;
     } else {
-        while (p_ != end_ && is_digit(*p_)) {
-            auto digit = static_cast<std::uint64_t>(*p_ - '0');
-            if (value > (UINT64_MAX - digit) / 10) return false;
-            value = value * 10 + digit;
-            ++p_;
+        const char* start = p_;
+        while (p_ != end_ && is_digit(*p_)) ++p_;
+        // Up to 19 digits always fit; a 20th may overflow.
+        if (p_ - start > 20) return false;
+        for (const char* d = start; d != p_; ++d) {
+            if (__builtin_mul_overflow(value, 10u, &value) ||
+                __builtin_add_overflow(value, static_cast<std::uint64_t>(*d - '0'), &value))
+                return false;
         }
     }
     // A fraction or exponent (even "1.0" or "1e3") is not a whole-number integer here,

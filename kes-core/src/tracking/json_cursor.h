@@ -53,6 +53,7 @@ public:
 
 private:
     void skip_white_space() {
+        if (p_ != end_ && static_cast<unsigned char>(*p_) > ' ') return;
         while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
     }
     [[nodiscard]] bool peek(char c) {

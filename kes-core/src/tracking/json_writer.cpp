@@ -1,5 +1,6 @@
 #include <charconv>
 
+#include "json_scan.h"
 #include "kes/text.h"
 #include "kes/tracking/json.h"
 
@@ -19,6 +20,13 @@ public:
     }
 
     [[nodiscard]] bool string(std::string_view text) {
+        std::size_t plain = json::plain_run(text.data(), text.data() + text.size());
+        if (plain == text.size()) {
+            out_ += '"';
+            out_.append(text);
+            out_ += '"';
+            return true;
+        }
         if (!is_valid_utf8(text)) return false;
         out_ += '"';
         std::size_t start = 0;

@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <future>
+#include <span>
+#include <thread>
+#include <system_error>
+#include <tuple>
 
 #include "kes/git.h"
 #include "kes/text.h"
@@ -27,14 +32,22 @@ void append_le(std::string& out, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
+// What the fingerprint needs of one listed file.
+struct FileMetadata {
+    bool counts = false;
+    std::uint64_t size = 0;
+    std::int64_t seconds = 0;
+    std::uint32_t nanoseconds = 0;
+};
+
 // Feeds one counting file into the fingerprint stream.
-void add_file(SipHasher13& hasher, std::string& record, std::string_view entry, const struct stat& info) {
+void add_file(SipHasher13& hasher, std::string& record, std::string_view entry, const FileMetadata& file) {
     record.assign(entry);
     record += '\xFF';
-    append_le(record, static_cast<std::uint64_t>(info.st_size), 8);
+    append_le(record, file.size, 8);
     append_le(record, 1, 8);  // Linux always reports a modification time
-    append_le(record, static_cast<std::uint64_t>(static_cast<std::int64_t>(info.st_mtim.tv_sec)), 8);
-    append_le(record, static_cast<std::uint64_t>(info.st_mtim.tv_nsec), 4);
+    append_le(record, static_cast<std::uint64_t>(file.seconds), 8);
+    append_le(record, file.nanoseconds, 4);
     hasher.write(record);
 }
 
@@ -158,6 +171,47 @@ std::string git_line_or(const fs::path& folder, std::initializer_list<std::strin
     return first_chars(line, limit);
 }
 
+// Looks up `entries` in order into `out` (same length).
+void look_up(const std::string& top, std::span<const std::string_view> entries, std::span<FileMetadata> out) {
+    MetadataWalker walker(top);
+    struct stat info {};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::string_view entry = entries[i];
+        if (entry.front() == '/' || has_parent_component(entry)) continue;
+        if (!walker.regular_file(entry, info)) continue;
+        out[i] = FileMetadata{true, static_cast<std::uint64_t>(info.st_size),
+                              static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                              static_cast<std::uint32_t>(info.st_mtim.tv_nsec)};
+    }
+}
+
+// Splits the lookups over the cores: they are system calls that wait on the
+// file system, while the fingerprint itself stays one pass in list order.
+std::vector<FileMetadata> look_up_all(const std::string& top, std::span<const std::string_view> entries) {
+    std::vector<FileMetadata> metadata(entries.size());
+    constexpr std::size_t entries_per_worker = 2000;
+    std::size_t workers = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 4,
+                                                 entries.size() / entries_per_worker + 1});
+    std::vector<std::jthread> threads;
+    std::size_t begin = 0;
+    for (std::size_t w = 0; w < workers; ++w) {
+        std::size_t end = entries.size() * (w + 1) / workers;
+        auto part = entries.subspan(begin, end - begin);
+        auto into = std::span(metadata).subspan(begin, end - begin);
+        begin = end;
+        if (w + 1 < workers) {
+            try {
+                threads.emplace_back([&top, part, into] { look_up(top, part, into); });
+                continue;
+            } catch (const std::system_error&) {
+                // No thread to spare: this share is looked up here.
+            }
+        }
+        look_up(top, part, into);
+    }
+    return metadata;  // the threads join first
+}
+
 }  // namespace
 
 Result<Sample> sample(const Repository& repository) {
@@ -165,6 +219,19 @@ Result<Sample> sample(const Repository& repository) {
     std::error_code error;
     fs::path canonical = fs::canonical(top, error);
     if (error || canonical != top || file_id(top) != repository.file_id) return fail(std::string(moved_message));
+
+    // Branch and head are read while the files are listed and looked up: each Git
+    // run costs a process start and the runner's polling, and they are independent.
+    auto read_position = [&top] {
+        return std::pair{git_line_or(top, {"symbolic-ref", "--quiet", "--short", "HEAD"}, "HEAD", limit::text_chars),
+                         git_line_or(top, {"rev-parse", "--verify", "HEAD"}, "", limit::head_chars)};
+    };
+    std::future<std::pair<std::string, std::string>> position;
+    try {
+        position = std::async(std::launch::async, read_position);
+    } catch (const std::system_error&) {
+        // No thread to spare: read them after the listing instead.
+    }
 
     auto listing = git(top, {"ls-files", "-z", "--cached", "--others", "--exclude-standard"});
     if (!listing) return fail(std::move(listing.error()));
@@ -182,21 +249,15 @@ Result<Sample> sample(const Repository& repository) {
     entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
     if (entries.size() > limit::sampled_files) return fail("Repository exceeds the 20,000-file observation limit.");
 
+    const auto metadata = look_up_all(repository.path, entries);
     SipHasher13 hasher;
-    {
-        MetadataWalker walker(repository.path);
-        std::string record;
-        struct stat info {};
-        for (std::string_view entry : entries) {
-            if (entry.front() == '/' || has_parent_component(entry)) continue;
-            if (walker.regular_file(entry, info)) add_file(hasher, record, entry, info);
-        }
-    }
+    std::string record;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (metadata[i].counts) add_file(hasher, record, entries[i], metadata[i]);
 
     Sample result;
     result.fingerprint = hasher.finish();
-    result.branch = git_line_or(top, {"symbolic-ref", "--quiet", "--short", "HEAD"}, "HEAD", limit::text_chars);
-    result.head = git_line_or(top, {"rev-parse", "--verify", "HEAD"}, "", limit::head_chars);
+    std::tie(result.branch, result.head) = position.valid() ? position.get() : read_position();
     return result;
 }
 

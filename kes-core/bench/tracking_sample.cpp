@@ -1,0 +1,92 @@
+// Sampling a repository of 20,000 files against `git status` on the same tree,
+// both through the program's Git runner, in the same run.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kes/git.h"
+#include "kes/tracking/records.h"
+#include "kes/tracking/sampling.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kes::tracking::Tracker;
+
+// A source tree shaped like a mid-sized monorepo: packages, nested feature
+// folders, a mix of file kinds, and a few build outputs Git ignores.
+void generate(const fs::path& top, int files) {
+    const char* kinds[] = {"index.ts", "component.tsx", "styles.css", "README.md", "handler.go", "model.py",
+                           "utils.rs", "config.json", "test.spec.ts", "schema.sql"};
+    int written = 0;
+    for (int package = 0; written < files; ++package) {
+        for (int feature = 0; feature < 20 && written < files; ++feature) {
+            fs::path folder = top / "packages" / ("package-" + std::to_string(package)) / "src" /
+                              ("feature_" + std::to_string(feature)) / (feature % 3 == 0 ? "internal" : "public");
+            fs::create_directories(folder);
+            for (int f = 0; f < 25 && written < files; ++f, ++written) {
+                std::ofstream(folder / (std::to_string(f) + "_" + kinds[f % 10])) << "content " << written << '\n';
+            }
+        }
+    }
+    std::ofstream(top / ".gitignore") << "*.o\n";
+    fs::create_directories(top / "build");
+    for (int i = 0; i < 200; ++i) std::ofstream(top / "build" / ("out" + std::to_string(i) + ".o")) << i;
+}
+
+bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+    char pattern[] = "/tmp/kes-bench-sample-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) return 1;
+    const fs::path top = fs::canonical(pattern);
+    generate(top, 19'980);  // with .gitignore and the drafts: 19,991 listed files
+    const std::string cd = "cd '" + top.string() + "' && ";
+    if (!run(cd + "git init -q -b main . && git config user.name Bench && git config user.email bench@example.com"
+                  " && git add -A && git commit -q -m tree >/dev/null")) return 1;
+    // A few untracked files, as in a working tree under edit.
+    for (int i = 0; i < 10; ++i) std::ofstream(top / ("draft-" + std::to_string(i) + ".md")) << i;
+
+    Tracker tracker;
+    auto repository = tracker.add(top, "bench");
+    if (!repository) {
+        std::fprintf(stderr, "approval failed: %s\n", repository.error().c_str());
+        return 1;
+    }
+    const std::vector<std::string> status_args = {"status", "--porcelain=v1", "--untracked-files=all"};
+
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> sample_ms, status_ms;
+    for (int i = 0; i < 25; ++i) {
+        auto start = Clock::now();
+        auto sampled = kes::tracking::sample(*repository);
+        auto middle = Clock::now();
+        auto status = kes::git(top, status_args);
+        auto end = Clock::now();
+        if (!sampled || !status) {
+            std::fprintf(stderr, "failed: %s\n", !sampled ? sampled.error().c_str() : status.error().c_str());
+            return 1;
+        }
+        if (i < 3) continue;  // warm the caches first
+        sample_ms.push_back(std::chrono::duration<double, std::milli>(middle - start).count());
+        status_ms.push_back(std::chrono::duration<double, std::milli>(end - middle).count());
+    }
+    std::printf("bench sample-ms: %.2f ms\n", median(sample_ms));
+    std::printf("bench git-status-ms: %.2f ms\n", median(status_ms));
+    std::printf("bench sample-vs-git-status: %.2f ratio\n", median(sample_ms) / median(status_ms));
+    fs::remove_all(top);
+    return 0;
+}
