@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -90,6 +89,6 @@ int main() {
     std::printf("bench store-save-ms: %.2f ms\n", median(save_ms));
     std::printf("bench store-load-ms: %.2f ms\n", median(load_ms));
     std::printf("bench store-file-size: %.0f KiB\n", static_cast<double>(size) / 1024.0);
-    if (std::getenv("KES_BENCH_KEEP")) std::printf("%s\n", store.c_str()); else fs::remove_all(dir);
+    fs::remove_all(dir);
     return 0;
 }
