@@ -20,7 +20,8 @@ std::optional<std::string> git_line(const fs::path& folder, std::initializer_lis
 }
 
 std::string folder_name(const fs::path& top) {
-    const std::string& last = top.filename().native();
+    const fs::path component = top.filename();
+    const std::string& last = component.native();
     if (last.empty() || !is_valid_utf8(last)) return "Repository";
     return first_chars(last, limit::text_chars);
 }

@@ -1,4 +1,5 @@
 #include <charconv>
+#include <unordered_set>
 
 #include "json_scan.h"
 #include "kes/text.h"
@@ -180,6 +181,31 @@ Result<void> append_json(std::string& out, const Tracker& tracker) {
     }
     w.raw("]}");
     return {};
+}
+
+Result<std::string> workspace_state_json(const Tracker& tracker, std::string_view workspace_id) {
+    std::string out = "{\"repositories\":[";
+    std::unordered_set<std::string_view> listed;
+    bool first = true;
+    for (const auto& repository : tracker.repositories) {
+        if (repository.workspace_id != workspace_id) continue;
+        listed.insert(repository.id);
+        if (!first) out += ',';
+        first = false;
+        if (auto written = append_json(out, repository); !written) return fail(std::move(written.error()));
+    }
+    out += "],\"sessions\":[";
+    first = true;
+    for (const auto& session : tracker.sessions) {
+        if (!listed.contains(session.repository_id)) continue;
+        if (!first) out += ',';
+        first = false;
+        if (auto written = append_json(out, session); !written) return fail(std::move(written.error()));
+    }
+    out += "],\"settings\":";
+    if (auto written = append_json(out, tracker.settings); !written) return fail(std::move(written.error()));
+    out += '}';
+    return out;
 }
 
 }  // namespace kes::tracking

@@ -284,3 +284,25 @@ TEST(Store, ReadOnlyFolderRefusesTheSaveAndKeepsThePreviousStore) {
 
 }  // namespace
 }  // namespace kes::tracking
+
+namespace kes::tracking {
+namespace {
+
+TEST(WorkspaceState, ListsOneWorkspacesRepositoriesAndTheirSessions) {
+    Tracker tracker;
+    tracker.repositories = {test::observed_repository("a", "w1"), test::observed_repository("b", "w2")};
+    tracker.sessions = {test::session("s1", "a", state::completed, 1, 2), test::session("s2", "b", state::completed, 3, 4),
+                        test::session("s3", "ghost", state::completed, 5, 6)};
+    auto state = workspace_state_json(tracker, "w1");
+    ASSERT_TRUE(state);
+    std::string repository, session, settings;
+    ASSERT_TRUE(append_json(repository, tracker.repositories[0]));
+    ASSERT_TRUE(append_json(session, tracker.sessions[0]));
+    ASSERT_TRUE(append_json(settings, tracker.settings));
+    EXPECT_EQ(*state, "{\"repositories\":[" + repository + "],\"sessions\":[" + session + "],\"settings\":" + settings + "}");
+    EXPECT_EQ(*workspace_state_json(tracker, "none"),
+              "{\"repositories\":[],\"sessions\":[],\"settings\":" + settings + "}");
+}
+
+}  // namespace
+}  // namespace kes::tracking

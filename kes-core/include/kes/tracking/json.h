@@ -25,6 +25,11 @@ inline constexpr std::string_view encode_failure_message = "Cannot encode local 
 [[nodiscard]] Result<void> append_json(std::string& out, const Repository& repository);
 [[nodiscard]] Result<void> append_json(std::string& out, const Tracker& tracker);
 
+// One workspace's view for the user interface: {"repositories", "sessions",
+// "settings"} with that workspace's repositories and the sessions of those
+// repositories (sessions of unknown repositories never appear), in stored order.
+[[nodiscard]] Result<std::string> workspace_state_json(const Tracker& tracker, std::string_view workspace_id);
+
 // The whole document; fails with the invalid-store message on any syntax or
 // shape error. Reading does not close open sessions (`Tracker::load` does).
 [[nodiscard]] Result<Tracker> tracker_from_json(std::string_view text);
