@@ -69,7 +69,9 @@ int main() {
     const std::vector<std::string> status_args = {"status", "--porcelain=v1", "--untracked-files=all"};
 
     using Clock = std::chrono::steady_clock;
-    std::vector<double> sample_ms, status_ms;
+    const std::vector<std::string> listing_args = {"ls-files", "-z", "--cached", "--others", "--exclude-standard"};
+    const std::vector<std::string> branch_args = {"symbolic-ref", "--quiet", "--short", "HEAD"};
+    std::vector<double> sample_ms, status_ms, listing_ms, small_run_ms;
     for (int i = 0; i < 25; ++i) {
         auto start = Clock::now();
         auto sampled = kes::tracking::sample(*repository);
@@ -80,12 +82,23 @@ int main() {
             std::fprintf(stderr, "failed: %s\n", !sampled ? sampled.error().c_str() : status.error().c_str());
             return 1;
         }
+        auto listed = Clock::now();
+        auto listing = kes::git(top, listing_args);
+        auto branched = Clock::now();
+        auto branch = kes::git(top, branch_args);
+        auto done = Clock::now();
+        if (!listing || !branch) return 1;
         if (i < 3) continue;  // warm the caches first
+        listing_ms.push_back(std::chrono::duration<double, std::milli>(branched - listed).count());
+        small_run_ms.push_back(std::chrono::duration<double, std::milli>(done - branched).count());
         sample_ms.push_back(std::chrono::duration<double, std::milli>(middle - start).count());
         status_ms.push_back(std::chrono::duration<double, std::milli>(end - middle).count());
     }
     std::printf("bench sample-ms: %.2f ms\n", median(sample_ms));
     std::printf("bench git-status-ms: %.2f ms\n", median(status_ms));
+    // Where a sample's time goes: the listing run, and one small Git run (two run beside the listing).
+    std::printf("bench sample-listing-ms: %.2f ms\n", median(listing_ms));
+    std::printf("bench git-small-run-ms: %.2f ms\n", median(small_run_ms));
     std::printf("bench sample-vs-git-status: %.2f ratio\n", median(sample_ms) / median(status_ms));
     fs::remove_all(top);
     return 0;

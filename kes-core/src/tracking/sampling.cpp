@@ -192,24 +192,26 @@ std::vector<FileMetadata> look_up_all(const std::string& top, std::span<const st
     constexpr std::size_t entries_per_worker = 2000;
     std::size_t workers = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 4,
                                                  entries.size() / entries_per_worker + 1});
-    std::vector<std::jthread> threads;
-    std::size_t begin = 0;
-    for (std::size_t w = 0; w < workers; ++w) {
-        std::size_t end = entries.size() * (w + 1) / workers;
-        auto part = entries.subspan(begin, end - begin);
-        auto into = std::span(metadata).subspan(begin, end - begin);
-        begin = end;
-        if (w + 1 < workers) {
-            try {
-                threads.emplace_back([&top, part, into] { look_up(top, part, into); });
-                continue;
-            } catch (const std::system_error&) {
-                // No thread to spare: this share is looked up here.
+    {
+        std::vector<std::jthread> threads;  // joined at the end of this block
+        std::size_t begin = 0;
+        for (std::size_t w = 0; w < workers; ++w) {
+            std::size_t end = entries.size() * (w + 1) / workers;
+            auto part = entries.subspan(begin, end - begin);
+            auto into = std::span(metadata).subspan(begin, end - begin);
+            begin = end;
+            if (w + 1 < workers) {
+                try {
+                    threads.emplace_back([&top, part, into] { look_up(top, part, into); });
+                    continue;
+                } catch (const std::system_error&) {
+                    // No thread to spare: this share is looked up here.
+                }
             }
+            look_up(top, part, into);
         }
-        look_up(top, part, into);
     }
-    return metadata;  // the threads join first
+    return metadata;
 }
 
 }  // namespace
