@@ -68,10 +68,13 @@ bool sync_folder(const fs::path& folder) {
     return dir.valid() && ::fsync(dir.get()) == 0;
 }
 
-// A rough size so the buffer grows at most once or twice.
+// A close upper estimate, so the buffer is allocated once (escapes may still grow it).
 std::size_t estimated_size(const Tracker& tracker) {
     std::size_t size = 256 + tracker.repositories.size() * 512;
-    for (const auto& session : tracker.sessions) size += 256 + session.evidence.size() * 96;
+    for (const auto& session : tracker.sessions) {
+        size += 256;
+        for (const auto& evidence : session.evidence) size += 48 + evidence.kind.size() + evidence.detail.size();
+    }
     return size;
 }
 
