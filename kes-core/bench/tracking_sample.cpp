@@ -50,8 +50,8 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main() {
-    char pattern[] = "/tmp/kes-bench-sample-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) return 1;
+    std::string pattern = (fs::temp_directory_path() / "kes-bench-sample-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return 1;
     const fs::path top = fs::canonical(pattern);
     generate(top, 19'980);  // with .gitignore and the drafts: 19,991 listed files
     const std::string cd = "cd '" + top.string() + "' && ";

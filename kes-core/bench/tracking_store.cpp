@@ -68,8 +68,8 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main() {
-    char pattern[] = "/tmp/kes-bench-store-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) return 1;
+    std::string pattern = (fs::temp_directory_path() / "kes-bench-store-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return 1;
     const fs::path dir = pattern;
     const fs::path store = dir / "development-activity-v1.json";
     const Tracker tracker = large_tracker();

@@ -67,7 +67,7 @@ TEST(StoreJson, WritesCompactFixedKeyOrderWithNulls) {
     ASSERT_TRUE(append_json(out, tracker));
     EXPECT_EQ(out,
               R"({"repositories":[{"id":"r","workspaceId":"w1","serverId":null,"identity":"local/r","name":"app",)"
-              R"("path":"/work/r","remote":null,"branch":"main","defaultBranch":null,"mode":"automatic",)"
+              R"("path":"/home/dev/code/r","remote":null,"branch":"main","defaultBranch":null,"mode":"automatic",)"
               R"("lastActivity":null,"error":null,"fileId":"1:r"}],"sessions":[{"id":"s","repositoryId":"r",)"
               R"("branch":"main","startedAt":5,"endedAt":6,"inferredSeconds":0,"evidence":[{"at":5,"kind":"started",)"
               R"("detail":"Metadata activity detected"}],"state":"completed"}],)"
