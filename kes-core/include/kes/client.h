@@ -1,0 +1,105 @@
+#pragma once
+// The one way native code reaches the workspace server: an immutable client
+// holding the API base URL, the app origin and one shared HTTPS transport.
+//
+// Threads: a Client is immutable; copies share one connection pool, and every
+// operation may run on any thread at once. Every operation that talks to the
+// network or the keychain blocks, so call them from worker threads only.
+// Errors: each operation answers a value or the user-facing message.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "kes/build_kind.h"
+#include "kes/keychain.h"
+#include "kes/result.h"
+#include "kes/url.h"
+
+namespace kes {
+
+class HttpTransport;
+
+// The keychain service under which device tokens are stored.
+inline constexpr std::string_view keychain_service = "com.kestrum.desktop";
+
+struct ClientOptions {
+    // Where device tokens live; null means the system keychain.
+    std::shared_ptr<Keychain> keychain;
+    // Whether plain http is accepted for a loopback API host. On in the
+    // development build kind only.
+    bool allow_loopback_http = dev_build;
+    // For tests only, never filled from outside input: a CA certificate file
+    // trusted on top of the system's store, and a shorter limit per request.
+    std::string extra_ca_file;
+    std::chrono::milliseconds time_limit = std::chrono::seconds(25);
+};
+
+class Client {
+public:
+    // Checks `api_url` (absolute URL, https, no credentials) and builds the
+    // HTTPS transport; `app_url` is kept as it stands for the Origin header.
+    [[nodiscard]] static Result<Client> create(std::string_view api_url, std::string_view app_url,
+                                               ClientOptions options = {});
+
+    [[nodiscard]] const Url& api_url() const noexcept { return api_url_; }
+    [[nodiscard]] const std::string& app_origin() const noexcept { return app_origin_; }
+
+    // --- Device token (one keychain item per API URL serialisation) ---
+
+    // The keychain entry of this API URL, or "The system keychain is
+    // unavailable. No token was saved."
+    [[nodiscard]] Result<std::unique_ptr<KeychainEntry>> entry() const;
+    // KESTRUM_TOKEN when set (even empty), else the stored token; every
+    // keychain problem means no token. Read afresh on every call.
+    [[nodiscard]] std::optional<std::string> token() const;
+    // Stores `token`, replacing the one stored before for this API URL.
+    [[nodiscard]] Result<void> save_token(std::string_view token) const;
+    // Deletes the stored token; success when there was none.
+    [[nodiscard]] Result<void> forget_token() const;
+
+    // --- Sign-in and sign-out ---
+
+    // Checks a pasted device token's form, asks the server whether it is
+    // valid (GET /api/session) and stores it when it is.
+    [[nodiscard]] Result<void> connect(std::string_view token) const;
+    // Asks the server for a demo workspace token and stores it.
+    [[nodiscard]] Result<void> login_demo() const;
+    // Tells the server that this device signs out (POST /api/sign-out). Its
+    // answer does not matter: signing out works offline too.
+    void send_sign_out() const;
+
+    // --- Requests below the API base ---
+
+    // Sends `method` to `path` (below "/api/", with optional query) with the
+    // app origin, the device token when one is known, the JSON `body` when
+    // given and the idempotency `key` when given. A 2xx answer gives its body
+    // text; any other status gives that body text as the error.
+    [[nodiscard]] Result<std::string> request_text(std::string_view method, std::string_view path,
+                                                   const nlohmann::json* body = nullptr,
+                                                   std::optional<std::string_view> key = std::nullopt) const;
+    // request_text, parsed as JSON.
+    [[nodiscard]] Result<nlohmann::json> request(std::string_view method, std::string_view path,
+                                                 const nlohmann::json* body = nullptr,
+                                                 std::optional<std::string_view> key = std::nullopt) const;
+
+private:
+    Client(Url api_url, std::string app_origin, std::shared_ptr<const HttpTransport> http,
+           std::shared_ptr<Keychain> keychain);
+
+    Url api_url_;
+    std::string app_origin_;
+    std::shared_ptr<const HttpTransport> http_;
+    std::shared_ptr<Keychain> keychain_;
+};
+
+// The client of this process: KESTRUM_API_URL (default "http://localhost:3001")
+// and KESTRUM_APP_URL (default "http://localhost:1420"); a variable that is not
+// valid UTF-8 counts as unset.
+[[nodiscard]] Result<Client> default_client();
+
+}  // namespace kes

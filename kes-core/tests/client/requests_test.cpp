@@ -1,0 +1,219 @@
+// What the client sends and how it reads the answers, against a real TLS
+// server on loopback.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "client_fixture.h"
+#include "kes/csv_export.h"
+
+namespace {
+
+using kes::testing::ClientOnServer;
+using kes::testing::ScopedEnvironment;
+using nlohmann::json;
+
+constexpr const char* unreachable = "Unable to reach your workspace. Input is preserved. Reconnect before retrying.";
+
+TEST_F(ClientOnServer, ProxiedRequestCarriesOriginTokenBodyAndKey) {
+    auto c = client();
+    ASSERT_TRUE(c.save_token("ks_stored"));
+    const json body = {{"name", "Acme"}, {"rate", 12000}};
+
+    auto answer = c.request("POST", "/api/v1/clients?x=1&y=two", &body, "key-123");
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, json({{"ok", true}}));
+
+    auto sent = last_seen();
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.target, "/api/v1/clients?x=1&y=two");
+    EXPECT_EQ(sent.header("Origin"), app_url);  // as configured, not normalised
+    EXPECT_EQ(sent.header("Authorization"), "Bearer ks_stored");
+    EXPECT_EQ(sent.header("Content-Type"), "application/json");
+    EXPECT_EQ(sent.header("Idempotency-Key"), "key-123");
+    EXPECT_EQ(sent.header("User-Agent"), "Kestrum/0.1 native");
+    EXPECT_EQ(sent.body, R"({"name":"Acme","rate":12000})");
+}
+
+TEST_F(ClientOnServer, ProxiedRequestLeavesOutWhatIsNotGiven) {
+    auto c = client();
+    for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
+        ASSERT_TRUE(c.request(method, "/api/v1/items")) << method;
+        auto sent = last_seen();
+        EXPECT_EQ(sent.method, method);
+        EXPECT_EQ(sent.header("Origin"), app_url);
+        EXPECT_FALSE(sent.header("Authorization")) << method;
+        EXPECT_FALSE(sent.header("Content-Type")) << method;
+        EXPECT_FALSE(sent.header("Idempotency-Key")) << method;
+        EXPECT_EQ(sent.body, "");
+    }
+}
+
+TEST_F(ClientOnServer, EnvironmentTokenWinsEvenWhenEmpty) {
+    auto c = client();
+    ASSERT_TRUE(c.save_token("ks_stored"));
+    {
+        ScopedEnvironment token("KESTRUM_TOKEN", "ks_from_environment");
+        ASSERT_TRUE(c.request("GET", "/api/v1/items"));
+        EXPECT_EQ(last_seen().header("Authorization"), "Bearer ks_from_environment");
+        // Signing out deletes the stored item, yet the variable still applies.
+        ASSERT_TRUE(c.forget_token());
+        EXPECT_FALSE(stored_token(c));
+        ASSERT_TRUE(c.request("GET", "/api/v1/items"));
+        EXPECT_EQ(last_seen().header("Authorization"), "Bearer ks_from_environment");
+    }
+    {
+        ScopedEnvironment token("KESTRUM_TOKEN", "");
+        ASSERT_TRUE(c.request("GET", "/api/v1/items"));
+        auto authorization = last_seen().header("Authorization");
+        ASSERT_TRUE(authorization);
+        // The server trims the space after the scheme: the token itself is empty.
+        EXPECT_TRUE(*authorization == "Bearer" || *authorization == "Bearer ") << *authorization;
+    }
+}
+
+TEST_F(ClientOnServer, TokenIsReadAgainForEveryRequest) {
+    auto c = client();
+    auto copy = c;  // copies share the keychain and the transport
+    ASSERT_TRUE(c.request("GET", "/api/v1/items"));
+    EXPECT_FALSE(last_seen().header("Authorization"));
+    ASSERT_TRUE(copy.save_token("ks_new"));
+    ASSERT_TRUE(c.request("GET", "/api/v1/items"));
+    EXPECT_EQ(last_seen().header("Authorization"), "Bearer ks_new");
+}
+
+TEST_F(ClientOnServer, PathsReplaceTheBasePath) {
+    auto c = client(std::chrono::seconds(25), "/base/path/");
+    ASSERT_TRUE(c.request("GET", "/api/v1/items?q=1"));
+    EXPECT_EQ(last_seen().target, "/api/v1/items?q=1");
+}
+
+TEST_F(ClientOnServer, AnswersBecomeTextValuesOrErrors) {
+    auto c = client();
+    struct Case {
+        int status;
+        std::string body;
+        std::string content_type;
+        kes::Result<std::string> text;
+        kes::Result<json> value;
+    };
+    const std::string envelope = R"({"error":{"code":"not_found","message":"No such client"}})";
+    const Case cases[] = {
+        {200, R"({"a":[1,2]})", "application/json", R"({"a":[1,2]})", json::parse(R"({"a":[1,2]})")},
+        {201, "[]", "application/json", "[]", json::array()},
+        {204, "", "", "", kes::fail("The server returned an invalid response.")},
+        {200, "not json", "text/plain", "not json", kes::fail("The server returned an invalid response.")},
+        {404, "", "", kes::fail(""), kes::fail("")},
+        {422, envelope, "application/json", kes::fail(envelope), kes::fail(envelope)},
+        {500, "<html>down</html>", "text/html", kes::fail("<html>down</html>"), kes::fail("<html>down</html>")},
+        {302, "moved", "text/plain", kes::fail("moved"), kes::fail("moved")},
+    };
+    for (const auto& k : cases) {
+        reply_with([&](const httplib::Request&, httplib::Response& response) {
+            response.status = k.status;
+            if (k.status == 302) response.set_header("Location", "/api/elsewhere");
+            if (!k.body.empty()) response.set_content(k.body, k.content_type);
+        });
+        EXPECT_EQ(c.request_text("GET", "/api/v1/thing"), k.text) << k.status << " " << k.body;
+        EXPECT_EQ(c.request("GET", "/api/v1/thing"), k.value) << k.status << " " << k.body;
+    }
+    // The redirect was answered, never followed.
+    for (const auto& sent : seen()) EXPECT_EQ(sent.target, "/api/v1/thing");
+}
+
+TEST_F(ClientOnServer, BodyIsDecodedByItsCharacterSet) {
+    auto c = client();
+    reply_with(200, "name\ncaf\xE9\n", "text/csv; charset=iso-8859-1");
+    EXPECT_EQ(c.request_text("GET", "/api/v1/exports/time"), "name\ncaf\xC3\xA9\n");
+    reply_with(200, "\"caf\xE9\"", "application/json");
+    EXPECT_EQ(c.request("GET", "/api/v1/thing"), json("caf\xEF\xBF\xBD"));
+    reply_with(400, "\x93no\x94", "text/plain; charset=windows-1252");
+    EXPECT_EQ(c.request_text("GET", "/api/v1/thing"), kes::fail("\xE2\x80\x9Cno\xE2\x80\x9D"));
+}
+
+TEST_F(ClientOnServer, BodyCutOffIsReportedAsInterrupted) {
+    auto c = client();
+    reply_with([](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(1000, "application/json", [](size_t, size_t, httplib::DataSink& sink) {
+            sink.write(R"({"items":[1,2,)", 14);
+            return false;  // the connection is dropped mid-body
+        });
+    });
+    EXPECT_EQ(c.request_text("GET", "/api/v1/items"), kes::fail("The server response was interrupted."));
+    EXPECT_EQ(c.request("GET", "/api/v1/items"), kes::fail("The server response was interrupted."));
+}
+
+TEST_F(ClientOnServer, StalledServerHitsTheTimeLimit) {
+    auto c = client(std::chrono::milliseconds(300));
+    reply_with([](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        response.set_content("{}", "application/json");
+    });
+    EXPECT_EQ(c.request("GET", "/api/v1/items"), kes::fail(unreachable));
+    EXPECT_EQ(c.connect("ks_abc"), kes::fail("Cannot reach the workspace"));
+    EXPECT_FALSE(stored_token(c));
+}
+
+TEST_F(ClientOnServer, UntrustedCertificateGetsNoAnswer) {
+    // Without the test CA the client trusts only the system's store.
+    auto c = make_client(server_.url(), "");
+    EXPECT_EQ(c.request("GET", "/api/v1/items"), kes::fail(unreachable));
+    EXPECT_EQ(c.connect("ks_abc"), kes::fail("Cannot reach the workspace"));
+    EXPECT_TRUE(seen().empty());
+    // Nor does the name matter when the certificate does not cover it.
+    auto by_name = make_client("https://localhost.localdomain:" + std::to_string(server_.port()),
+                               server_.ca_file().string());
+    EXPECT_EQ(by_name.request("GET", "/api/v1/items"), kes::fail(unreachable));
+}
+
+TEST_F(ClientOnServer, NothingListeningGetsNoAnswer) {
+    auto c = make_client("https://127.0.0.1:1", server_.ca_file().string());
+    EXPECT_EQ(c.request_text("GET", "/api/v1/items"), kes::fail(unreachable));
+}
+
+TEST_F(ClientOnServer, HeaderValuesThatCannotBeSentFailBeforeSending) {
+    auto bad_origin = Client::create(server_.url(), "https://app.example\r\nX-Injected: 1",
+                                     {.keychain = keychain_, .allow_loopback_http = false,
+                                      .extra_ca_file = server_.ca_file().string(), .time_limit = std::chrono::seconds(25)});
+    ASSERT_TRUE(bad_origin);
+    EXPECT_EQ(bad_origin->request("GET", "/api/v1/items"), kes::fail(unreachable));
+
+    auto c = client();
+    EXPECT_EQ(c.request("GET", "/api/v1/items", nullptr, "key\n"), kes::fail(unreachable));
+    {
+        ScopedEnvironment token("KESTRUM_TOKEN", "ks_abc\r\nX-Injected: 1");
+        EXPECT_EQ(c.request("GET", "/api/v1/items"), kes::fail(unreachable));
+    }
+    EXPECT_TRUE(seen().empty());
+}
+
+TEST_F(ClientOnServer, CsvExportFetchesTheKindsPath) {
+    auto c = client();
+    reply_with(200, "date,hours\n2024-01-02,3\n", "text/csv");
+    EXPECT_EQ(kes::fetch_export(c, "invoices"), "date,hours\n2024-01-02,3\n");
+    EXPECT_EQ(last_seen().target, "/api/v1/exports/invoices");
+    EXPECT_EQ(last_seen().method, "GET");
+    reply_with(404, R"({"error":{"code":"not_found","message":"Unknown export"}})");
+    EXPECT_EQ(kes::fetch_export(c, "time"), kes::fail(R"({"error":{"code":"not_found","message":"Unknown export"}})"));
+}
+
+TEST_F(ClientOnServer, CopiesShareOneConnectionPoolAcrossThreads) {
+    auto c = client();
+    constexpr int threads = 4;
+    constexpr int per_thread = 40;
+    std::atomic<int> failures = 0;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([copy = c, &failures] {
+            for (int i = 0; i < per_thread; ++i)
+                if (!copy.request("GET", "/api/v1/items")) ++failures;
+        });
+    }
+    for (auto& w : workers) w.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(seen().size(), std::size_t(threads * per_thread));
+    EXPECT_LE(server_.connections(), std::size_t(threads));
+}
+
+}  // namespace
