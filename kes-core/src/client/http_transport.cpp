@@ -121,10 +121,17 @@ std::expected<HttpResponse, HttpFailure> HttpTransport::send(const HttpRequest& 
         if (!is_sendable_header_value(header.value)) return std::unexpected(HttpFailure::no_answer);
         if (!append_header(headers, header.name, header.value)) return std::unexpected(HttpFailure::no_answer);
     }
+    // Methods that normally carry a body say "Content-Length: 0" when they have
+    // none, so servers do not wait for one.
+    const bool empty_body = !request.json_body &&
+                            (request.method == "POST" || request.method == "PUT" || request.method == "PATCH");
     if (request.json_body) {
         // No "Expect: 100-continue" round trip for large bodies.
         if (!append_header(headers, "Content-Type", "application/json") || !append_line(headers, "Expect:"))
             return std::unexpected(HttpFailure::no_answer);
+    } else if (empty_body) {
+        // libcurl would otherwise label the empty body as form data.
+        if (!append_line(headers, "Content-Type:")) return std::unexpected(HttpFailure::no_answer);
     }
 
     CURL* handle = take_handle();
@@ -140,6 +147,9 @@ std::expected<HttpResponse, HttpFailure> HttpTransport::send(const HttpRequest& 
     if (request.json_body) {
         curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.json_body->size()));
         curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.json_body->data());
+    } else if (empty_body) {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, "");
     }
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_USERAGENT, user_agent);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "client_fixture.h"
@@ -10,6 +11,7 @@
 
 namespace {
 
+using kes::Client;
 using kes::testing::ClientOnServer;
 using kes::testing::ScopedEnvironment;
 using nlohmann::json;
@@ -47,6 +49,9 @@ TEST_F(ClientOnServer, ProxiedRequestLeavesOutWhatIsNotGiven) {
         EXPECT_FALSE(sent.header("Content-Type")) << method;
         EXPECT_FALSE(sent.header("Idempotency-Key")) << method;
         EXPECT_EQ(sent.body, "");
+        if (std::string_view(method).starts_with("P")) {
+            EXPECT_EQ(sent.header("Content-Length"), "0") << method;
+        }
     }
 }
 

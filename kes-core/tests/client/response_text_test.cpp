@@ -44,7 +44,7 @@ TEST(DecodeResponseText, UsesTheDeclaredCharacterSet) {
         {"caf\xE9", "text/csv; charset=ISO-8859-1", "caf\xC3\xA9"},
         {"\x80 \x9D", "text/plain; charset=windows-1252", "\xE2\x82\xAC \xC2\x9D"},
         {"\x93quoted\x94", "text/plain; charset=us-ascii", "\xE2\x80\x9Cquoted\xE2\x80\x9D"},
-        {std::string("a\0b\0", 4), "text/plain; charset=utf-16le", std::string("a\0b", 3)},
+        {std::string("a\0b\0", 4), "text/plain; charset=utf-16le", "ab"},
         {std::string("\0a", 2), "text/plain; charset=UTF-16BE", "a"},
         {"\x82\xA0", "text/plain; charset=shift_jis", "\xE3\x81\x82"},  // hiragana a
         {"\xC1", "text/plain; charset=koi8-r", "\xD0\xB0"},              // cyrillic a

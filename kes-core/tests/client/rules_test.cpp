@@ -77,7 +77,9 @@ TEST(ClientCreate, ChecksTheApiUrlInOrder) {
 }
 
 TEST(ClientCreate, KeepsTheSerialisationAndTheAppUrlAsGiven) {
-    auto made = Client::create("HTTPS://Example.COM", " not a URL ", {.keychain = std::make_shared<kes::MemoryKeychain>()});
+    ClientOptions options;
+    options.keychain = std::make_shared<kes::MemoryKeychain>();
+    auto made = Client::create("HTTPS://Example.COM", " not a URL ", options);
     ASSERT_TRUE(made) << made.error();
     EXPECT_EQ(made->api_url().href(), "https://example.com/");
     EXPECT_EQ(made->app_origin(), " not a URL ");
@@ -117,7 +119,9 @@ TEST(DefaultClient, ReadsTheEnvironmentWithLoopbackDefaults) {
         ScopedEnvironment app("KESTRUM_APP_URL", "\xC3");
         auto made = kes::default_client();
         EXPECT_EQ(made.has_value(), kes::dev_build);
-        if (made) EXPECT_EQ(made->app_origin(), "http://localhost:1420");
+        if (made) {
+            EXPECT_EQ(made->app_origin(), "http://localhost:1420");
+        }
     }
 }
 

@@ -20,7 +20,9 @@ bool environment_says(const char* name) {
 }
 
 Client make(std::string_view api_url) {
-    auto made = Client::create(api_url, "https://app.example", {.keychain = kes::system_keychain()});
+    kes::ClientOptions options;
+    options.keychain = kes::system_keychain();
+    auto made = Client::create(api_url, "https://app.example", options);
     EXPECT_TRUE(made) << made.error();
     return *std::move(made);
 }

@@ -113,6 +113,8 @@ public:
           ca_file_(folder / "test-ca.pem") {
         tls_detail::write_pem(ca_file_, certificates_.ca.get());
         if (!server_.is_valid()) throw std::runtime_error("test TLS server did not start");
+        // Answers go out at once instead of waiting for the client's delayed ACK.
+        server_.set_tcp_nodelay(true);
         server_.set_keep_alive_max_count(1000000);
         server_.set_keep_alive_timeout(30);
         // Each TCP connection has its own client port: counting distinct ports
