@@ -7,6 +7,34 @@
 #include "kes/response_text.h"
 
 namespace kes {
+namespace {
+
+// Answers nested deeper than this are refused: serialising such a value again
+// (as the shell does for the user interface) recurses once per level and
+// would exhaust the stack. Real answers nest a handful of levels.
+constexpr int max_json_nesting = 512;
+
+bool nests_deeper_than(std::string_view text, int limit) noexcept {
+    int depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 Result<std::string> Client::request_text(std::string_view method, std::string_view path,
                                          const nlohmann::json* body, std::optional<std::string_view> key) const {
@@ -35,6 +63,7 @@ Result<nlohmann::json> Client::request(std::string_view method, std::string_view
                                        const nlohmann::json* body, std::optional<std::string_view> key) const {
     auto text = request_text(method, path, body, key);
     if (!text) return std::unexpected(std::move(text.error()));
+    if (nests_deeper_than(*text, max_json_nesting)) return fail("The server returned an invalid response.");
     auto value = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded()) return fail("The server returned an invalid response.");
     return value;

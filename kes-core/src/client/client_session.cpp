@@ -25,8 +25,9 @@ Result<void> Client::login_demo() const {
     const nlohmann::json empty = nlohmann::json::object();
     auto answer = request("POST", "/api/demo/sign-in", &empty);
     if (!answer) return std::unexpected(std::move(answer.error()));
-    auto token = answer->is_object() ? answer->find("token") : answer->end();
-    if (!answer->is_object() || token == answer->end() || !token->is_string()) return fail("Sign-in failed");
+    if (!answer->is_object()) return fail("Sign-in failed");
+    auto token = answer->find("token");
+    if (token == answer->end() || !token->is_string()) return fail("Sign-in failed");
     return save_token(token->get_ref<const std::string&>());
 }
 

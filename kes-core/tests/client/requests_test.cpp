@@ -104,6 +104,8 @@ TEST_F(ClientOnServer, AnswersBecomeTextValuesOrErrors) {
         kes::Result<json> value;
     };
     const std::string envelope = R"({"error":{"code":"not_found","message":"No such client"}})";
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string shallow = std::string(512, '[') + "\"[[[\"" + std::string(512, ']');
     const Case cases[] = {
         {200, R"({"a":[1,2]})", "application/json", R"({"a":[1,2]})", json::parse(R"({"a":[1,2]})")},
         {201, "[]", "application/json", "[]", json::array()},
@@ -113,6 +115,9 @@ TEST_F(ClientOnServer, AnswersBecomeTextValuesOrErrors) {
         {422, envelope, "application/json", kes::fail(envelope), kes::fail(envelope)},
         {500, "<html>down</html>", "text/html", kes::fail("<html>down</html>"), kes::fail("<html>down</html>")},
         {302, "moved", "text/plain", kes::fail("moved"), kes::fail("moved")},
+        // Nesting that would overflow the stack when the value is written out again.
+        {200, deep, "application/json", deep, kes::fail("The server returned an invalid response.")},
+        {200, shallow, "application/json", shallow, json::parse(shallow)},
     };
     for (const auto& k : cases) {
         reply_with([&](const httplib::Request&, httplib::Response& response) {
@@ -120,8 +125,8 @@ TEST_F(ClientOnServer, AnswersBecomeTextValuesOrErrors) {
             if (k.status == 302) response.set_header("Location", "/api/elsewhere");
             if (!k.body.empty()) response.set_content(k.body, k.content_type);
         });
-        EXPECT_EQ(c.request_text("GET", "/api/v1/thing"), k.text) << k.status << " " << k.body;
-        EXPECT_EQ(c.request("GET", "/api/v1/thing"), k.value) << k.status << " " << k.body;
+        EXPECT_EQ(c.request_text("GET", "/api/v1/thing"), k.text) << k.status << " " << k.body.substr(0, 80);
+        EXPECT_EQ(c.request("GET", "/api/v1/thing"), k.value) << k.status << " " << k.body.substr(0, 80);
     }
     // The redirect was answered, never followed.
     for (const auto& sent : seen()) EXPECT_EQ(sent.target, "/api/v1/thing");
