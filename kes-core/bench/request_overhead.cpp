@@ -1,8 +1,11 @@
 // What the client adds on top of libcurl: 2,000 small JSON requests through
 // Client::request on 4 threads against a TLS server on loopback, compared in
 // the same run with the same requests through one bare reused libcurl handle
-// per thread. Also counts the TLS connections the client's server accepted,
-// which shows whether the shared pool reuses them.
+// per thread. The ratio compares the CPU time of the requesting threads, which
+// is where the client's own work shows and which other load on the machine
+// does not blur (wall times are printed to standard error as well). Also
+// counts the TLS connections the client's server accepted, which shows
+// whether the shared pool reuses them.
 
 #include <curl/curl.h>
 
@@ -13,7 +16,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <mutex>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 #include "kes/client.h"
@@ -23,7 +28,7 @@ namespace {
 
 constexpr int thread_count = 4;
 constexpr int request_count = 2000;
-constexpr int rounds = 7;
+constexpr int rounds = 15;
 constexpr const char* app_origin = "https://app.kestrum.test";
 constexpr const char* token = "ks_bench_token_0123456789abcdef";
 constexpr const char* answer = R"({"id":"6f1c2a9e-1b7d-4c3e-9a51-0c2f8d7e4b10","name":"Acme","rate":12000,"active":true})";
@@ -37,14 +42,36 @@ void serve_ping(kes::testing::TlsTestServer& server) {
     server.start();
 }
 
-// Runs `work(thread_index)` on every thread; answers the wall time in seconds.
+struct Timing {
+    double wall = 0;  // seconds for the whole round
+    double cpu = 0;   // seconds of CPU used by the requesting threads together
+};
+
+double thread_cpu_seconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Runs `work()` on every thread.
 template <class Work>
-double timed(Work work) {
+Timing timed(Work work) {
+    Timing timing;
+    std::mutex mutex;
     auto start = Clock::now();
     std::vector<std::thread> threads;
-    for (int t = 0; t < thread_count; ++t) threads.emplace_back(work, t);
+    for (int t = 0; t < thread_count; ++t) {
+        threads.emplace_back([&] {
+            double cpu_start = thread_cpu_seconds();
+            work();
+            double used = thread_cpu_seconds() - cpu_start;
+            std::lock_guard lock(mutex);
+            timing.cpu += used;
+        });
+    }
     for (auto& t : threads) t.join();
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    timing.wall = std::chrono::duration<double>(Clock::now() - start).count();
+    return timing;
 }
 
 std::size_t ignore_body(char*, std::size_t size, std::size_t count, void* sink) {
@@ -52,8 +79,8 @@ std::size_t ignore_body(char*, std::size_t size, std::size_t count, void* sink) 
     return size * count;
 }
 
-double bare_round(const std::string& url, const std::string& ca_file, std::atomic<int>& failures) {
-    return timed([&](int) {
+Timing bare_round(const std::string& url, const std::string& ca_file, std::atomic<int>& failures) {
+    return timed([&] {
         CURL* handle = curl_easy_init();
         curl_slist* headers = nullptr;
         headers = curl_slist_append(headers, (std::string("Origin: ") + app_origin).c_str());
@@ -79,8 +106,8 @@ double bare_round(const std::string& url, const std::string& ca_file, std::atomi
     });
 }
 
-double client_round(const kes::Client& client, std::atomic<int>& failures) {
-    return timed([&](int) {
+Timing client_round(const kes::Client& client, std::atomic<int>& failures) {
+    return timed([&] {
         kes::Client copy = client;  // as each command does
         for (int i = 0; i < request_count / thread_count; ++i)
             if (!copy.request("GET", "/api/v1/ping")) ++failures;
@@ -128,19 +155,34 @@ int main() {
         client_round(*client, failures);
         bare_round(bare_url, bare_ca, failures);
 
-        std::vector<double> client_times, bare_times;
+        std::vector<double> client_cpu, bare_cpu, client_wall, bare_wall;
         for (int round = 0; round < rounds; ++round) {
-            bare_times.push_back(bare_round(bare_url, bare_ca, failures));
-            client_times.push_back(client_round(*client, failures));
+            // Alternate which side goes first so drift in the machine's load cancels.
+            Timing bare, ours;
+            if (round % 2 == 0) {
+                bare = bare_round(bare_url, bare_ca, failures);
+                ours = client_round(*client, failures);
+            } else {
+                ours = client_round(*client, failures);
+                bare = bare_round(bare_url, bare_ca, failures);
+            }
+            bare_cpu.push_back(bare.cpu);
+            bare_wall.push_back(bare.wall);
+            client_cpu.push_back(ours.cpu);
+            client_wall.push_back(ours.wall);
         }
         if (failures != 0) {
             std::fprintf(stderr, "%d requests failed\n", failures.load());
             status = 1;
         }
-        const double client_time = median(client_times), bare_time = median(bare_times);
-        std::fprintf(stderr, "client %.1f us/request, bare libcurl %.1f us/request (medians of %d rounds)\n",
-                     client_time / request_count * 1e6, bare_time / request_count * 1e6, rounds);
-        std::printf("bench request-overhead-ratio: %.3f ratio\n", client_time / bare_time);
+        auto per_request = [](double seconds) { return seconds / request_count * 1e6; };
+        std::fprintf(stderr,
+                     "CPU per request: client %.1f us, bare libcurl %.1f us; wall per request: client %.1f us, "
+                     "bare libcurl %.1f us (wall ratio %.3f; medians of %d rounds)\n",
+                     per_request(median(client_cpu)), per_request(median(bare_cpu)),
+                     per_request(median(client_wall)), per_request(median(bare_wall)),
+                     median(client_wall) / median(bare_wall), rounds);
+        std::printf("bench request-overhead-ratio: %.3f ratio\n", median(client_cpu) / median(bare_cpu));
         std::printf("bench request-connections: %zu connections\n", client_server.connections());
     }
     std::filesystem::remove_all(folder);
