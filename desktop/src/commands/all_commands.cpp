@@ -1,0 +1,15 @@
+#include "commands/commands.h"
+
+namespace kes::desktop {
+
+std::vector<Command> all_commands() {
+    std::vector<Command> commands;
+    for (auto group : {window_commands()}) {
+        for (auto& command : group) {
+            commands.push_back(std::move(command));
+        }
+    }
+    return commands;
+}
+
+}  // namespace kes::desktop

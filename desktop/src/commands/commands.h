@@ -1,0 +1,15 @@
+#pragma once
+// The native command surface: every command the user interface can call, by name.
+
+#include <vector>
+
+#include "dispatcher.h"
+
+namespace kes::desktop {
+
+[[nodiscard]] std::vector<Command> all_commands();
+
+// One group per file.
+[[nodiscard]] std::vector<Command> window_commands();   // open_url, open_compact_timer
+
+}  // namespace kes::desktop

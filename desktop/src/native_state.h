@@ -1,0 +1,30 @@
+#pragma once
+// The one shared state of the program, created at start-up and alive until the
+// process ends. Its only mutable parts sit behind two poisoning locks; no code
+// holds both at once, and neither is held across a dialog, a worker wait or a
+// network request.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "guarded.h"
+#include "messages.h"
+
+namespace kes::desktop {
+
+struct TrackingState {
+    std::filesystem::path store_path;              // fixed after start-up
+    std::optional<std::string> active_workspace;   // set by the snapshot request, cleared by sign-out
+    std::optional<std::string> storage_error;      // once set, the store is never written this run
+};
+
+struct NativeState {
+    explicit NativeState(TrackingState initial)
+        : tracking(messages::activity_unavailable, std::move(initial)) {}
+
+    Guarded<std::optional<std::filesystem::path>> selected_repository{messages::repository_unavailable};
+    Guarded<TrackingState> tracking;
+};
+
+}  // namespace kes::desktop
