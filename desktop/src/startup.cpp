@@ -1,0 +1,18 @@
+#include "startup.h"
+
+namespace kes::desktop {
+
+Result<std::filesystem::path> store_path_in(const std::optional<std::filesystem::path>& user_data_dir) {
+    if (!user_data_dir || user_data_dir->empty()) {
+        return fail("no per-user data folder");
+    }
+    return *user_data_dir / bundle_identifier / store_file_name;
+}
+
+std::shared_ptr<NativeState> load_native_state(const std::filesystem::path& store_path) {
+    TrackingState tracking;
+    tracking.store_path = store_path;
+    return std::make_shared<NativeState>(std::move(tracking));
+}
+
+}  // namespace kes::desktop
