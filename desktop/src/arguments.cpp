@@ -8,11 +8,11 @@ std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\
 
 }  // namespace
 
-Arguments::Arguments(const nlohmann::json& values, std::string_view command)
+Arguments::Arguments(const Json& values, std::string_view command)
     : values_(values), command_(command) {}
 
-const nlohmann::json* Arguments::find(std::string_view key, bool required) {
-    const nlohmann::json* found = nullptr;
+const Json* Arguments::find(std::string_view key, bool required) {
+    const Json* found = nullptr;
     if (values_.is_object()) {
         auto it = values_.find(key);
         if (it != values_.end() && !it->is_null()) {
@@ -51,12 +51,12 @@ bool Arguments::boolean(std::string_view key) {
     return value->get<bool>();
 }
 
-nlohmann::json Arguments::object(std::string_view key) {
+Json Arguments::object(std::string_view key) {
     const auto* value = find(key, true);
-    if (value == nullptr) return nlohmann::json::object();
+    if (value == nullptr) return Json::object();
     if (!value->is_object()) {
         wrong_type(key, "an object");
-        return nlohmann::json::object();
+        return Json::object();
     }
     return *value;
 }
@@ -71,7 +71,7 @@ std::optional<std::string> Arguments::optional_string(std::string_view key) {
     return value->get<std::string>();
 }
 
-std::optional<nlohmann::json> Arguments::optional_value(std::string_view key) {
+std::optional<Json> Arguments::optional_value(std::string_view key) {
     const auto* value = find(key, false);
     if (value == nullptr) return std::nullopt;
     return *value;

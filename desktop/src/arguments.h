@@ -15,30 +15,30 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "json.h"
 
 namespace kes::desktop {
 
 class Arguments {
 public:
     // `values` is the call's argument object; anything else counts as no arguments.
-    Arguments(const nlohmann::json& values, std::string_view command);
+    Arguments(const Json& values, std::string_view command);
 
     [[nodiscard]] std::string string(std::string_view key);
     [[nodiscard]] bool boolean(std::string_view key);
-    [[nodiscard]] nlohmann::json object(std::string_view key);
+    [[nodiscard]] Json object(std::string_view key);
     [[nodiscard]] std::optional<std::string> optional_string(std::string_view key);
     // Any JSON value; null and missing are both absent.
-    [[nodiscard]] std::optional<nlohmann::json> optional_value(std::string_view key);
+    [[nodiscard]] std::optional<Json> optional_value(std::string_view key);
 
     // The first argument error, if any.
     [[nodiscard]] const std::optional<std::string>& error() const noexcept { return error_; }
 
 private:
-    const nlohmann::json* find(std::string_view key, bool required);
+    const Json* find(std::string_view key, bool required);
     void wrong_type(std::string_view key, std::string_view expected);
 
-    const nlohmann::json& values_;
+    const Json& values_;
     std::string command_;
     std::optional<std::string> error_;
 };

@@ -9,7 +9,7 @@ namespace kes::desktop {
 namespace {
 
 // The thread boundary of a body: a fault becomes a message, never a lost answer.
-Answer run_body(const Command& command, const CommandContext& context, const nlohmann::json& arguments) {
+Answer run_body(const Command& command, const CommandContext& context, const Json& arguments) {
     try {
         return command.body(context, arguments);
     } catch (...) {
@@ -28,7 +28,7 @@ Dispatcher::Dispatcher(std::shared_ptr<NativeState> state, Services services, st
 
 Dispatcher::~Dispatcher() = default;
 
-void Dispatcher::dispatch(std::string_view name, nlohmann::json arguments, Reply reply) {
+void Dispatcher::dispatch(std::string_view name, Json arguments, Reply reply) {
     auto command = std::ranges::find(commands_, name, &Command::name);
     if (command == commands_.end()) {
         reply(fail(unknown_command_message(name)));

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "json.h"
 
 #include "kes/result.h"
 #include "native_state.h"
@@ -22,7 +22,7 @@
 
 namespace kes::desktop {
 
-using Answer = Result<nlohmann::json>;
+using Answer = Result<Json>;
 using Reply = std::move_only_function<void(Answer)>;
 
 struct CommandContext {
@@ -37,7 +37,7 @@ struct Command {
     std::string name;
     Runs runs;
     // Decodes its own arguments first (see arguments.h), then does its work.
-    std::function<Answer(const CommandContext&, const nlohmann::json& arguments)> body;
+    std::function<Answer(const CommandContext&, const Json& arguments)> body;
 };
 
 struct PoolSizes {
@@ -56,7 +56,7 @@ public:
     // Called on the main thread. `reply` is called exactly once: before returning
     // for an unknown command or a main-thread command, otherwise from an async
     // worker when the body ends (the platform marshals it back to the page).
-    void dispatch(std::string_view name, nlohmann::json arguments, Reply reply);
+    void dispatch(std::string_view name, Json arguments, Reply reply);
 
 private:
     // Destroyed in reverse order: the async workers stop before the blocking pool

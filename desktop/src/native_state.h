@@ -9,11 +9,13 @@
 #include <string>
 
 #include "guarded.h"
+#include "kes/tracking/records.h"
 #include "messages.h"
 
 namespace kes::desktop {
 
 struct TrackingState {
+    tracking::Tracker tracker;
     std::filesystem::path store_path;              // fixed after start-up
     std::optional<std::string> active_workspace;   // set by the snapshot request, cleared by sign-out
     std::optional<std::string> storage_error;      // once set, the store is never written this run

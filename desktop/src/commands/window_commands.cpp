@@ -7,7 +7,7 @@ namespace kes::desktop {
 
 namespace {
 
-Answer open_url(const CommandContext& context, const nlohmann::json& values) {
+Answer open_url(const CommandContext& context, const Json& values) {
     Arguments args(values, "open_url");
     auto url = args.string("url");
     if (args.error()) return fail(*args.error());
@@ -24,7 +24,7 @@ Answer open_url(const CommandContext& context, const nlohmann::json& values) {
     return nullptr;
 }
 
-Answer open_compact_timer(const CommandContext& context, const nlohmann::json&) {
+Answer open_compact_timer(const CommandContext& context, const Json&) {
     auto& windows = context.services.windows;
     if (windows.exists("timer")) {
         if (!windows.show("timer")) return fail("Unable to show timer");

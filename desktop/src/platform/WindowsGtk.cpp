@@ -29,8 +29,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }
 
 void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, const Answer& answer) {
-    auto payload = answer ? nlohmann::json{{"ok", *answer}} : nlohmann::json{{"error", answer.error()}};
-    auto text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    auto payload = answer ? Json{{"ok", *answer}} : Json{{"error", answer.error()}};
+    auto text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
     JSCValue* value = jsc_value_new_from_json(context, text.c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
@@ -85,10 +85,10 @@ void WindowsGtk::on_message(WebKitWebView* view, JSCValue* value, WebKitScriptMe
         reply_with(reply, context, fail("Native commands are only available to the application's pages"));
         return;
     }
-    nlohmann::json call;
+    Json call;
     if (jsc_value_is_string(value)) {
         gchar* text = jsc_value_to_string(value);
-        call = nlohmann::json::parse(text, nullptr, false);
+        call = Json::parse(text, nullptr, false);
         g_free(text);
     }
     if (!call.is_object() || !call.contains("command") || !call["command"].is_string()) {
@@ -97,7 +97,7 @@ void WindowsGtk::on_message(WebKitWebView* view, JSCValue* value, WebKitScriptMe
     }
     webkit_script_message_reply_ref(reply);
     g_object_ref(context);
-    dispatcher_->dispatch(call["command"].get<std::string>(), call.value("args", nlohmann::json::object()),
+    dispatcher_->dispatch(call["command"].get<std::string>(), call.value("args", Json::object()),
                           [reply, context](Answer answer) {
                               post_to_main([reply, context, answer = std::move(answer)] {
                                   reply_with(reply, context, answer);

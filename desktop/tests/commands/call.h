@@ -8,7 +8,7 @@
 
 namespace kes::desktop::testing {
 
-inline Answer call(Dispatcher& dispatcher, std::string_view name, nlohmann::json arguments = nlohmann::json::object()) {
+inline Answer call(Dispatcher& dispatcher, std::string_view name, Json arguments = Json::object()) {
     std::promise<Answer> answer;
     auto result = answer.get_future();
     dispatcher.dispatch(name, std::move(arguments),

@@ -28,7 +28,7 @@ struct DispatcherTest : ::testing::Test {
 };
 
 // A command with every kind of argument, answering what it decoded.
-Answer echo(const CommandContext&, const nlohmann::json& values) {
+Answer echo(const CommandContext&, const Json& values) {
     Arguments args(values, "echo");
     auto text = args.string("text");
     auto flag = args.boolean("flag");
@@ -36,16 +36,16 @@ Answer echo(const CommandContext&, const nlohmann::json& values) {
     auto maybe = args.optional_string("maybe");
     auto body = args.optional_value("body");
     if (args.error()) return fail(*args.error());
-    return nlohmann::json{{"text", text},
+    return Json{{"text", text},
                           {"flag", flag},
                           {"settings", settings},
-                          {"maybe", maybe ? nlohmann::json(*maybe) : nlohmann::json()},
-                          {"body", body ? *body : nlohmann::json("absent")}};
+                          {"maybe", maybe ? Json(*maybe) : Json()},
+                          {"body", body ? *body : Json("absent")}};
 }
 
 TEST_F(DispatcherTest, SelectsByExactNameAndNamesUnknownCommands) {
     auto dispatcher = make({{"echo", Runs::async, echo}});
-    auto full = nlohmann::json{{"text", "a"}, {"flag", true}, {"settings", nlohmann::json::object()}};
+    auto full = Json{{"text", "a"}, {"flag", true}, {"settings", Json::object()}};
     EXPECT_TRUE(call(dispatcher, "echo", full));
     for (auto name : {"Echo", "echo ", "ECHO", ""}) {
         auto answer = call(dispatcher, name, full);
@@ -57,21 +57,21 @@ TEST_F(DispatcherTest, SelectsByExactNameAndNamesUnknownCommands) {
 
 TEST_F(DispatcherTest, DecodesNamedArguments) {
     auto dispatcher = make({{"echo", Runs::async, echo}});
-    auto base = nlohmann::json{{"text", "a"}, {"flag", false}, {"settings", {{"x", 1}}}};
+    auto base = Json{{"text", "a"}, {"flag", false}, {"settings", {{"x", 1}}}};
 
     struct Case {
         const char* name;
-        nlohmann::json set;          // keys replaced in the base arguments (null stays null)
+        Json set;          // keys replaced in the base arguments (null stays null)
         const char* remove = nullptr;  // a key taken out
         std::optional<std::string> error;
     };
     const Case cases[] = {
-        {"all present", nlohmann::json::object(), nullptr, std::nullopt},
+        {"all present", Json::object(), nullptr, std::nullopt},
         {"unknown keys ignored", {{"extra", 1}, {"Text", 5}}, nullptr, std::nullopt},
-        {"missing required", nlohmann::json::object(), "text", "Command echo: missing argument \"text\""},
+        {"missing required", Json::object(), "text", "Command echo: missing argument \"text\""},
         {"null required", {{"flag", nullptr}}, nullptr, "Command echo: missing argument \"flag\""},
         {"wrong type", {{"flag", "true"}}, nullptr, "Command echo: argument \"flag\" must be a boolean"},
-        {"object wanted", {{"settings", nlohmann::json::array()}}, nullptr,
+        {"object wanted", {{"settings", Json::array()}}, nullptr,
          "Command echo: argument \"settings\" must be an object"},
         {"optional wrong type", {{"maybe", 3}}, nullptr, "Command echo: argument \"maybe\" must be a string or null"},
         {"first problem wins", {{"text", 1}, {"flag", 1}}, nullptr, "Command echo: argument \"text\" must be a string"},
@@ -95,14 +95,14 @@ TEST_F(DispatcherTest, DecodesNamedArguments) {
     EXPECT_EQ(*call(dispatcher, "echo", with_null), *call(dispatcher, "echo", base));
     auto with_body = base;
     with_body["body"] = {{"k", false}};
-    EXPECT_EQ((*call(dispatcher, "echo", with_body))["body"], (nlohmann::json{{"k", false}}));
+    EXPECT_EQ((*call(dispatcher, "echo", with_body))["body"], (Json{{"k", false}}));
     // Arguments that are not an object count as none.
-    EXPECT_EQ(call(dispatcher, "echo", nlohmann::json::array()).error(), "Command echo: missing argument \"text\"");
+    EXPECT_EQ(call(dispatcher, "echo", Json::array()).error(), "Command echo: missing argument \"text\"");
 }
 
 TEST_F(DispatcherTest, MainThreadCommandsAnswerBeforeDispatchReturns) {
     std::thread::id ran_on;
-    auto dispatcher = make({{"sync", Runs::main_thread, [&](const CommandContext&, const nlohmann::json&) -> Answer {
+    auto dispatcher = make({{"sync", Runs::main_thread, [&](const CommandContext&, const Json&) -> Answer {
                                  ran_on = std::this_thread::get_id();
                                  return nullptr;
                              }}});
@@ -118,7 +118,7 @@ TEST_F(DispatcherTest, AsyncBodiesOverlapAndAFaultBecomesAMessage) {
     auto started = second_started.get_future().share();
     std::atomic<int> calls{0};
     auto dispatcher = make({{"wait", Runs::async,
-                             [&](const CommandContext&, const nlohmann::json&) -> Answer {
+                             [&](const CommandContext&, const Json&) -> Answer {
                                  if (calls.fetch_add(1) == 0) {
                                      started.wait();
                                  } else {
@@ -126,7 +126,7 @@ TEST_F(DispatcherTest, AsyncBodiesOverlapAndAFaultBecomesAMessage) {
                                  }
                                  return nullptr;
                              }},
-                            {"crash", Runs::async, [](const CommandContext&, const nlohmann::json&) -> Answer {
+                            {"crash", Runs::async, [](const CommandContext&, const Json&) -> Answer {
                                  throw std::logic_error("fault");
                              }}},
                            PoolSizes{.async_threads = 4, .blocking_threads = 1});
