@@ -9,6 +9,7 @@
 #include <string>
 
 #include "guarded.h"
+#include "kes/client.h"
 #include "kes/tracking/records.h"
 #include "messages.h"
 
@@ -22,8 +23,10 @@ struct TrackingState {
 };
 
 struct NativeState {
-    explicit NativeState(TrackingState initial)
-        : tracking(messages::activity_unavailable, std::move(initial)) {}
+    NativeState(Client workspace_client, TrackingState initial)
+        : client(std::move(workspace_client)), tracking(messages::activity_unavailable, std::move(initial)) {}
+
+    const Client client;  // immutable; commands take copies into their workers
 
     Guarded<std::optional<std::filesystem::path>> selected_repository{messages::repository_unavailable};
     Guarded<TrackingState> tracking;

@@ -9,7 +9,7 @@ Result<std::filesystem::path> store_path_in(const std::optional<std::filesystem:
     return *user_data_dir / bundle_identifier / store_file_name;
 }
 
-std::shared_ptr<NativeState> load_native_state(const std::filesystem::path& store_path) {
+std::shared_ptr<NativeState> load_native_state(Client client, const std::filesystem::path& store_path) {
     TrackingState tracking;
     tracking.store_path = store_path;
     if (auto loaded = tracking::Tracker::load(store_path)) {
@@ -19,7 +19,7 @@ std::shared_ptr<NativeState> load_native_state(const std::filesystem::path& stor
         // file stays as it is for the user to repair or restore.
         tracking.storage_error = loaded.error();
     }
-    return std::make_shared<NativeState>(std::move(tracking));
+    return std::make_shared<NativeState>(std::move(client), std::move(tracking));
 }
 
 }  // namespace kes::desktop

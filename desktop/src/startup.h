@@ -20,6 +20,6 @@ inline constexpr const char* store_file_name = "development-activity-v1.json";
 
 // Loads the store into a fresh shared state. A store that cannot be loaded
 // leaves an empty tracker and becomes the run's storage error.
-[[nodiscard]] std::shared_ptr<NativeState> load_native_state(const std::filesystem::path& store_path);
+[[nodiscard]] std::shared_ptr<NativeState> load_native_state(Client client, const std::filesystem::path& store_path);
 
 }  // namespace kes::desktop

@@ -3,6 +3,7 @@
 // Title bar: the windows keep the window manager's title bar. A client-side
 // header drawn under the page would need the page's drag regions wired to GTK,
 // which the page does not provide outside macOS.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 
 #include "commands/commands.h"
 #include "dialogs_gtk.h"
+#include "observer.h"
 #include "platform/shell.h"
 #include "platform/user_data.h"
 #include "startup.h"
@@ -92,16 +94,37 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
                      data);
 }
 
+// --bench-first-load: prints when the main page has loaded, then quits.
+void report_load_and_quit(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    std::printf("loaded-at-ns %lld\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count()));
+    std::fflush(stdout);
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(report_load_and_quit), nullptr);
+    gtk_main_quit();
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
     bool automation = false;
+    bool bench_first_load = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--automation") == 0) {
 #ifdef KES_DESKTOP_AUTOMATION
             automation = true;  // only a testing build lets WebDriver drive the program
 #endif
+        } else if (std::strcmp(argv[i], "--bench-first-load") == 0) {
+            bench_first_load = true;
         }
+    }
+
+    // The workspace client comes first: without it no window opens.
+    auto client = default_client();
+    if (!client) {
+        std::cerr << client.error() << '\n';
+        return 0;
     }
 
     if (gtk_init_check(&argc, &argv) == FALSE) {
@@ -138,13 +161,18 @@ int run(int argc, char** argv) {
     if (!store_path) {
         fatal("Unable to set up the application: " + store_path.error());
     }
-    auto state = load_native_state(*store_path);
+    auto state = load_native_state(std::move(*client), *store_path);
 
     auto* dialogs = new gtk::DialogsGtk([windows] { return windows->window("main"); });
     auto* urls = new gtk::UrlOpenerGio();
     auto* environment = new ProcessEnvironment();
     auto* dispatcher = new Dispatcher(state, Services{*dialogs, *urls, *windows, *environment}, all_commands());
     windows->set_dispatcher(dispatcher);
+    // Abandoned with the process, like everything above: it is never stopped.
+    new Observer(state, observation_pause);
+    if (bench_first_load) {
+        g_signal_connect(windows->view("main"), "load-changed", G_CALLBACK(report_load_and_quit), nullptr);
+    }
 
     gtk_main();
 

@@ -60,9 +60,17 @@ protected:
     std::shared_ptr<NativeState> state;
     std::unique_ptr<Dispatcher> dispatcher;
 
+    // A client whose server is never reached; fixtures with a server override it.
+    virtual Client make_client() {
+        ClientOptions options;
+        options.keychain = std::make_shared<MemoryKeychain>();
+        return *Client::create("https://127.0.0.1:9", "http://localhost:1420", options);
+    }
+
     // Loads the store (as start-up does) and builds the dispatcher.
     void start() {
-        state = load_native_state(store);
+        dispatcher.reset();
+        state = load_native_state(make_client(), store);
         dispatcher = std::make_unique<Dispatcher>(state, Services{dialogs, urls, windows, environment}, all_commands());
     }
 
@@ -72,7 +80,15 @@ protected:
 
     // Direct access for arranging a case; the lock is released at the end of the statement.
     TrackingState& tracking() { return **state->tracking.lock(); }
-    void activate(const std::string& workspace) { tracking().active_workspace = workspace; }
+    // Runs `f` with the tracking lock held (needed while the observer runs).
+    template <class F>
+    auto inspect(F f) {
+        auto lock = state->tracking.lock();
+        return f(**lock);
+    }
+    void activate(const std::string& workspace) {
+        inspect([&](TrackingState& t) { t.active_workspace = workspace; });
+    }
 };
 
 }  // namespace kes::desktop::testing
