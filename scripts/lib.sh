@@ -30,3 +30,20 @@ build_sanitize() {
 build_release() {
   configure_and_build release -DCMAKE_BUILD_TYPE=Release -DKES_BUILD_TESTS=OFF -DKES_DEV_BUILD=OFF
 }
+
+# ThreadSanitizer build of the desktop's command-layer tests only (the observer
+# running while commands run); nothing else is built in it.
+build_tsan() {
+  local dir="$root/build/tsan" log="$root/build/tsan.log"
+  mkdir -p "$root/build"
+  echo "build: tsan"
+  if ! { cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKES_DEV_BUILD=ON \
+           -DKES_BUILD_BENCH=OFF -DKES_DESKTOP_COMMANDS_ONLY=ON \
+           -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_C_FLAGS=-fsanitize=thread \
+           -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread &&
+         cmake --build "$dir" -j "$jobs" --target kes_desktop_tests; } >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "build: tsan failed (full log: build/tsan.log)"
+    return 1
+  fi
+}

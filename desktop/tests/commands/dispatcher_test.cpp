@@ -20,7 +20,7 @@ struct DispatcherTest : ::testing::Test {
     testing::FakeUrlOpener urls;
     testing::FakeWindows windows;
     testing::FakeEnvironment environment;
-    std::shared_ptr<NativeState> state = std::make_shared<NativeState>(*Client::create("https://127.0.0.1:9", "http://localhost:1420", ClientOptions{.keychain = std::make_shared<MemoryKeychain>()}), TrackingState{});
+    std::shared_ptr<NativeState> state = std::make_shared<NativeState>(testing::offline_client(), TrackingState{});
 
     Dispatcher make(std::vector<Command> commands, PoolSizes sizes = {}) {
         return Dispatcher(state, Services{dialogs, urls, windows, environment}, std::move(commands), sizes);

@@ -10,9 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "kes/client.h"
 #include "services.h"
 
 namespace kes::desktop::testing {
+
+// A client whose server is never reached, with a keychain in memory.
+inline Client offline_client() {
+    ClientOptions options;
+    options.keychain = std::make_shared<MemoryKeychain>();
+    return *Client::create("https://127.0.0.1:9", "http://localhost:1420", options);
+}
 
 class FakeDialogs final : public Dialogs {
 public:

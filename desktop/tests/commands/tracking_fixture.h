@@ -61,11 +61,7 @@ protected:
     std::unique_ptr<Dispatcher> dispatcher;
 
     // A client whose server is never reached; fixtures with a server override it.
-    virtual Client make_client() {
-        ClientOptions options;
-        options.keychain = std::make_shared<MemoryKeychain>();
-        return *Client::create("https://127.0.0.1:9", "http://localhost:1420", options);
-    }
+    virtual Client make_client() { return offline_client(); }
 
     // Loads the store (as start-up does) and builds the dispatcher.
     void start() {

@@ -15,7 +15,7 @@ struct WindowCommandsTest : ::testing::Test {
     testing::FakeUrlOpener urls;
     testing::FakeWindows windows;
     testing::FakeEnvironment environment;
-    Dispatcher dispatcher{std::make_shared<NativeState>(*Client::create("https://127.0.0.1:9", "http://localhost:1420", ClientOptions{.keychain = std::make_shared<MemoryKeychain>()}), TrackingState{}),
+    Dispatcher dispatcher{std::make_shared<NativeState>(testing::offline_client(), TrackingState{}),
                           Services{dialogs, urls, windows, environment}, window_commands()};
 };
 
