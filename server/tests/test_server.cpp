@@ -25,7 +25,7 @@ TestServer::~TestServer() {
     thread_.join();
 }
 
-Response TestServer::request(const std::string& method, const std::string& path, const std::optional<Json>& body,
+Response TestServer::request(const std::string& method, const std::string& path, const Json& body,
                              const Call& call) {
     httplib::Client client("127.0.0.1", port_);
     client.set_read_timeout(30, 0);
@@ -38,7 +38,7 @@ Response TestServer::request(const std::string& method, const std::string& path,
     } else if (method != "GET") {
         headers.emplace("Origin", app_url_);
     }
-    const std::string payload = body ? body->dump() : std::string();
+    const std::string payload = body.is_null() ? std::string() : body.dump();
     httplib::Result result{nullptr, httplib::Error::Unknown};
     if (method == "GET") {
         result = client.Get(path, headers);

@@ -40,6 +40,19 @@ struct Call {
     std::optional<std::string> origin;
 };
 
+[[nodiscard]] inline Call bearer(std::string token, std::string key = "") {
+    Call c;
+    c.token = std::move(token);
+    c.key = std::move(key);
+    return c;
+}
+[[nodiscard]] inline Call browser(std::string cookie, std::optional<std::string> origin = std::nullopt) {
+    Call c;
+    c.cookie = std::move(cookie);
+    c.origin = std::move(origin);
+    return c;
+}
+
 class TestServer {
 public:
     explicit TestServer(bool demo = true, std::string ui_dir = "");
@@ -49,9 +62,10 @@ public:
     [[nodiscard]] App& app() { return *app_; }
     [[nodiscard]] const std::string& app_url() const { return app_url_; }
 
-    Response request(const std::string& method, const std::string& path, const std::optional<Json>& body = std::nullopt,
+    // A null body sends none.
+    Response request(const std::string& method, const std::string& path, const Json& body = nullptr,
                      const Call& call = {});
-    Response get(const std::string& path, const Call& call = {}) { return request("GET", path, std::nullopt, call); }
+    Response get(const std::string& path, const Call& call = {}) { return request("GET", path, nullptr, call); }
     Response post(const std::string& path, const Json& body, const Call& call = {}) {
         return request("POST", path, body, call);
     }

@@ -28,6 +28,7 @@ public:
     [[nodiscard]] const Options& options() const { return options_; }
     [[nodiscard]] db::Pool& pool() { return *pool_; }
     [[nodiscard]] Log& log() { return log_; }
+    [[nodiscard]] const Router& router() const { return router_; }
 
 private:
     void handle_api(const httplib::Request& request, httplib::Response& response, const std::string& request_id,

@@ -1,5 +1,7 @@
 #include "db/database.h"
 
+#include <cstdio>
+
 namespace kes::server::db {
 
 Cursor::~Cursor() {
@@ -113,7 +115,7 @@ void Connection::bind(sqlite3_stmt* stmt, int index, std::nullptr_t) {
     if (rc != SQLITE_OK) raise(rc);
 }
 
-Transaction::Transaction(Connection& conn) : conn_(conn) { conn_.exec("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Connection& conn, bool write) : conn_(conn) { conn_.exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
 
 Transaction::~Transaction() {
     if (!done_) {
@@ -146,7 +148,25 @@ Pool::Lease Pool::acquire() {
     return Lease(*this, std::move(conn));
 }
 
+bool Connection::reset_for_reuse() {
+    bool open = false;
+    for (sqlite3_stmt* stmt = sqlite3_next_stmt(handle_, nullptr); stmt != nullptr; stmt = sqlite3_next_stmt(handle_, stmt)) {
+        if (sqlite3_stmt_busy(stmt) != 0) {
+            sqlite3_reset(stmt);
+            open = true;
+        }
+    }
+    if (sqlite3_get_autocommit(handle_) == 0) {
+        sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
+        open = true;
+    }
+    return open;
+}
+
 void Pool::release(std::unique_ptr<Connection> conn) {
+    if (conn->reset_for_reuse()) {
+        std::fputs("kestrum-server: a database connection was returned with work still open\n", stderr);
+    }
     {
         std::lock_guard lock(mutex_);
         idle_.push_back(std::move(conn));

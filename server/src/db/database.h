@@ -86,6 +86,10 @@ public:
     // Runs a script of fixed statements (migrations only; no outside input).
     void run_script(const std::string& sql);
 
+    // Ends any statement or transaction a caller left open, so the next user of a
+    // pooled connection never reads an old snapshot. True when something was open.
+    bool reset_for_reuse();
+
     [[nodiscard]] sqlite3* handle() const { return handle_; }
     [[noreturn]] void raise(int rc) const;
 
@@ -111,10 +115,11 @@ private:
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
-// BEGIN IMMEDIATE on construction; rolls back unless commit() was called.
+// BEGIN IMMEDIATE (a writer) or BEGIN (a consistent reader) on construction;
+// rolls back unless commit() was called.
 class Transaction {
 public:
-    explicit Transaction(Connection& conn);
+    explicit Transaction(Connection& conn, bool write = true);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

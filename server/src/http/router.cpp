@@ -23,6 +23,12 @@ void Router::add(Route route) {
     entries_.push_back({std::move(route), std::move(segments)});
 }
 
+std::vector<const Route*> Router::all() const {
+    std::vector<const Route*> routes;
+    for (const auto& entry : entries_) routes.push_back(&entry.route);
+    return routes;
+}
+
 std::optional<RouteMatch> Router::find(const std::string& method, const std::string& path, bool& path_known) const {
     path_known = false;
     const auto segments = split_path(path);

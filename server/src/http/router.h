@@ -23,6 +23,9 @@ public:
     [[nodiscard]] std::optional<RouteMatch> find(const std::string& method, const std::string& path,
                                                  bool& path_known) const;
 
+    // Every route, in the order added (tests walk the table).
+    [[nodiscard]] std::vector<const Route*> all() const;
+
 private:
     struct Entry {
         Route route;

@@ -1,0 +1,108 @@
+#include "services/entries.h"
+
+#include "services/work.h"
+#include "storage/accounts_store.h"
+#include "storage/work_store.h"
+
+namespace kes::server::entries {
+namespace {
+
+Outcome<void> check_interval(Seconds start, Seconds end) {
+    if (end <= start) return invalid("The end must be after the start.");
+    return {};
+}
+
+const char* kOverlapMessage =
+    "This time overlaps another entry. Review it, or confirm that you want to keep the overlapping time.";
+
+}  // namespace
+
+std::int64_t rate_for_project(db::Connection& db, const std::string& ws, const std::string& project_id) {
+    const auto project = store::find_project(db, ws, project_id);
+    if (project && project->rate) return *project->rate;
+    if (project) {
+        const auto client = store::find_client(db, ws, project->client_id);
+        if (client && client->default_rate) return *client->default_rate;
+    }
+    const auto workspace = store::find_workspace(db, ws);
+    return workspace ? workspace->default_rate : 0;
+}
+
+Outcome<std::string> create(db::Connection& db, const std::string& ws, const NewEntry& input, Seconds now,
+                            bool own_transaction) {
+    if (auto ok = check_interval(input.started_at, input.ended_at); !ok) return std::unexpected(ok.error());
+    std::optional<db::Transaction> tx;
+    if (own_transaction) tx.emplace(db);
+    auto project = work::usable_project(db, ws, input.project_id, input.task_id);
+    if (!project) return std::unexpected(project.error());
+    const auto overlaps = store::overlapping_entries(db, ws, input.started_at, input.ended_at, "");
+    if (!overlaps.empty() && !input.acknowledge_overlap) return api_error(409, "OVERLAP", kOverlapMessage);
+    store::EntryRow e;
+    e.project_id = input.project_id;
+    e.task_id = input.task_id;
+    e.description = input.description;
+    e.private_note = input.private_note;
+    e.started_at = input.started_at;
+    e.ended_at = input.ended_at;
+    e.billable = input.billable;
+    e.rate = input.rate_override ? *input.rate_override : rate_for_project(db, ws, input.project_id);
+    e.reviewed = input.reviewed;
+    e.overlap = !overlaps.empty();
+    auto id = store::insert_entry(db, ws, e, now);
+    store::mark_overlap(db, ws, overlaps);
+    if (tx) tx->commit();
+    return id;
+}
+
+Outcome<ChangeResult> change(db::Connection& db, const std::string& ws, const std::string& id,
+                             const EntryChange& input, Seconds now) {
+    db::Transaction tx(db);
+    auto entry = store::find_entry(db, ws, id);
+    if (!entry) return not_found("This entry was not found.");
+    if (entry->version != input.version) return changed_elsewhere("entry");
+    if (entry->invoice_id) {
+        return api_error(409, "ENTRY_LOCKED", "This entry is on an invoice and can no longer change.");
+    }
+    ChangeResult result;
+    if (input.remove) {
+        store::delete_entry(db, ws, id);
+        tx.commit();
+        result.deleted = true;
+        return result;
+    }
+    if (input.split_seconds) {
+        const Seconds at = entry->started_at + *input.split_seconds;
+        if (at >= entry->ended_at) return invalid("Split the entry at a moment before its end.");
+        store::EntryRow second = *entry;
+        second.id.clear();
+        second.started_at = at;
+        second.version = 1;
+        entry->ended_at = at;
+        entry->version += 1;
+        store::update_entry(db, ws, *entry);
+        result.new_entry_id = store::insert_entry(db, ws, second, now);
+        tx.commit();
+        return result;
+    }
+    if (input.description) entry->description = *input.description;
+    if (input.reviewed) entry->reviewed = *input.reviewed;
+    if (input.billable) entry->billable = *input.billable;
+    if (input.overage_decision) entry->overage_decision = *input.overage_decision;
+    if (input.started_at || input.ended_at) {
+        const Seconds start = input.started_at.value_or(entry->started_at);
+        const Seconds end = input.ended_at.value_or(entry->ended_at);
+        if (auto ok = check_interval(start, end); !ok) return std::unexpected(ok.error());
+        const auto overlaps = store::overlapping_entries(db, ws, start, end, id);
+        if (!overlaps.empty() && !input.acknowledge_overlap) return api_error(409, "OVERLAP", kOverlapMessage);
+        entry->started_at = start;
+        entry->ended_at = end;
+        entry->overlap = !overlaps.empty();
+        store::mark_overlap(db, ws, overlaps);
+    }
+    entry->version += 1;
+    store::update_entry(db, ws, *entry);
+    tx.commit();
+    return result;
+}
+
+}  // namespace kes::server::entries

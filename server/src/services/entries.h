@@ -1,0 +1,55 @@
+#pragma once
+// Rules for time entries: creation with overlap detection, review, correction,
+// deletion of unbilled work, splitting and overage decisions. An entry on an
+// invoice is locked. Each call runs in its own transaction.
+
+#include <optional>
+#include <string>
+
+#include "http/api_error.h"
+#include "storage/entry_store.h"
+
+namespace kes::server::entries {
+
+struct NewEntry {
+    std::string project_id;
+    std::optional<std::string> task_id;
+    std::string description;
+    std::string private_note;
+    Seconds started_at = 0;
+    Seconds ended_at = 0;
+    bool billable = true;
+    std::optional<std::int64_t> rate_override;
+    bool acknowledge_overlap = false;
+    bool reviewed = false;
+};
+
+// Creates the entry; refuses unacknowledged overlap. Runs inside the caller's
+// transaction when `own_transaction` is false.
+[[nodiscard]] Outcome<std::string> create(db::Connection& db, const std::string& ws, const NewEntry& input, Seconds now,
+                                          bool own_transaction = true);
+
+struct EntryChange {
+    std::int64_t version = 0;
+    std::optional<std::string> description;
+    std::optional<bool> reviewed;
+    bool remove = false;
+    std::optional<std::string> overage_decision;
+    std::optional<std::int64_t> split_seconds;
+    std::optional<Seconds> started_at;
+    std::optional<Seconds> ended_at;
+    std::optional<bool> billable;
+    bool acknowledge_overlap = false;
+};
+
+struct ChangeResult {
+    bool deleted = false;
+    std::optional<std::string> new_entry_id;  // the second half of a split
+};
+[[nodiscard]] Outcome<ChangeResult> change(db::Connection& db, const std::string& ws, const std::string& id,
+                                           const EntryChange& input, Seconds now);
+
+// The hourly rate an entry on `project_id` takes: the project's, else its client's default, else the workspace's.
+[[nodiscard]] std::int64_t rate_for_project(db::Connection& db, const std::string& ws, const std::string& project_id);
+
+}  // namespace kes::server::entries

@@ -1,0 +1,42 @@
+#include "services/settings.h"
+
+#include "storage/review_store.h"
+
+namespace kes::server::settings {
+
+inline constexpr Seconds kSnoozeSeconds = 24 * 3600;
+
+Outcome<void> update(db::Connection& db, const store::WorkspaceRow& update) {
+    db::Transaction tx(db);
+    const auto current = store::find_workspace(db, update.id);
+    if (!current) return not_found("This workspace was not found.");
+    store::update_workspace(db, update);
+    tx.commit();
+    return {};
+}
+
+Outcome<void> save_close(db::Connection& db, const std::string& ws, std::int64_t from_day, std::int64_t to_day,
+                         std::int64_t step, const std::string& notes, Seconds now) {
+    if (to_day <= from_day) return invalid("The close period must end after it starts.");
+    db::Transaction tx(db);
+    store::save_close(db, ws, format_date(from_day), format_date(to_day), step, notes, now);
+    tx.commit();
+    return {};
+}
+
+Outcome<void> snooze(db::Connection& db, const std::string& ws, const std::string& id, Seconds now) {
+    db::Transaction tx(db);
+    if (!store::snooze_notification(db, ws, id, now + kSnoozeSeconds)) return not_found("This notification was not found.");
+    tx.commit();
+    return {};
+}
+
+Outcome<void> set_suggestion_status(db::Connection& db, const std::string& ws, const std::string& id,
+                                    const std::string& status) {
+    db::Transaction tx(db);
+    if (!store::set_suggestion_status(db, ws, id, status)) return not_found("This suggestion was not found.");
+    tx.commit();
+    return {};
+}
+
+}  // namespace kes::server::settings

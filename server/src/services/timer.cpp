@@ -1,0 +1,151 @@
+#include "services/timer.h"
+
+#include <algorithm>
+
+#include "services/entries.h"
+#include "services/work.h"
+#include "storage/work_store.h"
+#include "util/crypto.h"
+
+namespace kes::server::timer {
+namespace {
+
+bool active(const std::optional<store::TimerRow>& t) { return t && t->state != "stopped"; }
+
+// Seconds worked up to `until`.
+std::int64_t worked(const store::TimerRow& t, Seconds until) {
+    std::int64_t total = t.accumulated_seconds;
+    if (t.state == "running" && t.segment_started_at) total += std::max<Seconds>(0, until - *t.segment_started_at);
+    return total;
+}
+
+// Records the timer's work as an entry ending at `until`; nothing when no whole second was worked.
+Outcome<void> record_entry(db::Connection& db, const std::string& ws, const store::TimerRow& t, Seconds until,
+                           Seconds now) {
+    const std::int64_t seconds = std::min<std::int64_t>(worked(t, until), std::max<Seconds>(0, until - t.started_at));
+    if (seconds <= 0) return {};
+    entries::NewEntry e;
+    e.project_id = t.project_id;
+    e.task_id = t.task_id;
+    e.description = t.description;
+    e.started_at = until - seconds;
+    e.ended_at = until;
+    e.billable = t.billable;
+    e.acknowledge_overlap = true;  // timer time is kept; overlap is flagged for review
+    auto id = entries::create(db, ws, e, now, false);
+    if (!id) return std::unexpected(id.error());
+    return {};
+}
+
+Json reply(db::Connection& db, const std::string& ws, Seconds now) {
+    return Json{{"timer", timer_json(db, ws)}, {"serverTime", format_timestamp(now)}};
+}
+
+const char* kStale = "The timer changed on another device. Refresh to see its current state.";
+
+}  // namespace
+
+Json timer_json(db::Connection& db, const std::string& ws) {
+    const auto t = store::find_timer(db, ws);
+    if (!active(t)) return nullptr;
+    const auto project = store::find_project(db, ws, t->project_id);
+    std::string client_name;
+    if (project) {
+        if (const auto client = store::find_client(db, ws, project->client_id)) client_name = client->name;
+    }
+    return Json{{"id", t->id},
+                {"project_id", t->project_id},
+                {"task_id", t->task_id ? Json(*t->task_id) : Json()},
+                {"project_name", project ? project->name : ""},
+                {"client_name", client_name},
+                {"state", t->state},
+                {"started_at", format_timestamp(t->started_at)},
+                {"segment_started_at", t->segment_started_at ? Json(format_timestamp(*t->segment_started_at)) : Json()},
+                {"accumulated_seconds", t->accumulated_seconds},
+                {"version", t->version},
+                {"description", t->description},
+                {"billable", t->billable}};
+}
+
+Outcome<Json> apply(db::Connection& db, const std::string& ws, const Action& a, Seconds now) {
+    db::Transaction tx(db);
+    auto current = store::find_timer(db, ws);
+    const std::int64_t last_version = current ? current->version : 0;
+    if (a.action == "start" || a.action == "switch") {
+        auto project = work::usable_project(db, ws, a.project_id, a.task_id);
+        if (!project) return std::unexpected(project.error());
+        if (project->status != "active") return conflict("This project is not active. Choose an active project.");
+        if (a.action == "start" && active(current)) {
+            return conflict("A timer is already running. Switch or stop it first.");
+        }
+        if (a.action == "switch") {
+            if (!active(current)) return conflict("No timer is running. Start one instead.");
+            if (current->version != a.version) return api_error(409, "VERSION_CONFLICT", kStale);
+            if (auto ok = record_entry(db, ws, *current, now, now); !ok) return std::unexpected(ok.error());
+        }
+        store::TimerRow t;
+        t.id = new_uuid();
+        t.project_id = a.project_id;
+        t.task_id = a.task_id;
+        t.description = a.description;
+        t.billable = a.billable;
+        t.state = "running";
+        t.started_at = now;
+        t.segment_started_at = now;
+        // Versions keep rising across timers so a stale client never matches a new timer.
+        t.version = last_version + 1;
+        store::save_timer(db, ws, t);
+    } else {
+        if (!active(current)) return conflict("No timer is running.");
+        if (current->version != a.version) return api_error(409, "VERSION_CONFLICT", kStale);
+        auto t = *current;
+        if (a.action == "pause") {
+            if (t.state == "paused") return conflict("The timer is already paused.");
+            t.accumulated_seconds = worked(t, now);
+            t.segment_started_at.reset();
+            t.state = "paused";
+        } else if (a.action == "resume") {
+            if (t.state == "running") return conflict("The timer is already running.");
+            t.segment_started_at = now;
+            t.state = "running";
+        } else {  // stop
+            if (auto ok = record_entry(db, ws, t, now, now); !ok) return std::unexpected(ok.error());
+            t.accumulated_seconds = 0;
+            t.segment_started_at.reset();
+            t.state = "stopped";
+        }
+        t.version += 1;
+        store::save_timer(db, ws, t);
+    }
+    auto body = reply(db, ws, now);
+    tx.commit();
+    return body;
+}
+
+Outcome<Json> correct(db::Connection& db, const std::string& ws, const std::string& id, Seconds ended_at,
+                      std::int64_t version, Seconds now) {
+    db::Transaction tx(db);
+    auto current = store::find_timer(db, ws);
+    if (!active(current) || current->id != id) return not_found("This timer is no longer running.");
+    if (current->version != version) return api_error(409, "VERSION_CONFLICT", kStale);
+    if (ended_at < current->started_at) return invalid("The end time must be after the timer started.");
+    if (ended_at > now) return invalid("The end time cannot be in the future.");
+    auto t = *current;
+    // Paused time after the correction moment cannot be told apart, so the worked
+    // time is also capped by the span from the first start to the correction.
+    if (t.state == "running" && t.segment_started_at && ended_at < *t.segment_started_at) {
+        t.state = "paused";
+        t.segment_started_at.reset();
+    }
+    if (auto ok = record_entry(db, ws, t, ended_at, now); !ok) return std::unexpected(ok.error());
+    t.accumulated_seconds = 0;
+    t.segment_started_at.reset();
+    t.state = "stopped";
+    t.version += 1;
+    store::save_timer(db, ws, t);
+    auto body = reply(db, ws, now);
+    tx.commit();
+    return body;
+}
+
+}  // namespace kes::server::timer

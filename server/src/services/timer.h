@@ -1,0 +1,33 @@
+#pragma once
+// The workspace's one timer: start, switch, pause, resume, stop and the
+// end-time correction. Every change but start must name the version it saw.
+// Stopping (or switching away) records the worked time as a time entry.
+
+#include <optional>
+#include <string>
+
+#include "http/api_error.h"
+#include "http/context.h"
+#include "storage/entry_store.h"
+
+namespace kes::server::timer {
+
+struct Action {
+    std::string action;  // "start", "switch", "pause", "resume", "stop"
+    std::string project_id;
+    std::optional<std::string> task_id;
+    std::string description;
+    bool billable = true;
+    std::int64_t version = 0;
+};
+
+// Applies the action; returns the timer reply body ({timer, serverTime}).
+[[nodiscard]] Outcome<Json> apply(db::Connection& db, const std::string& ws, const Action& action, Seconds now);
+// Stops the timer `id` as of `ended_at` (not before its start, not in the future).
+[[nodiscard]] Outcome<Json> correct(db::Connection& db, const std::string& ws, const std::string& id,
+                                    Seconds ended_at, std::int64_t version, Seconds now);
+
+// The timer record as replies and the snapshot show it, or null.
+[[nodiscard]] Json timer_json(db::Connection& db, const std::string& ws);
+
+}  // namespace kes::server::timer

@@ -1,0 +1,81 @@
+#include "services/work.h"
+
+namespace kes::server::work {
+
+Outcome<std::string> create_client(db::Connection& db, const std::string& ws, store::ClientRow client, Seconds now) {
+    db::Transaction tx(db);
+    auto id = store::insert_client(db, ws, client, now);
+    tx.commit();
+    return id;
+}
+
+Outcome<void> update_client(db::Connection& db, const std::string& ws, const store::ClientRow& client) {
+    db::Transaction tx(db);
+    if (!store::update_client(db, ws, client)) return not_found("This client was not found.");
+    tx.commit();
+    return {};
+}
+
+Outcome<void> archive_client(db::Connection& db, const std::string& ws, const std::string& id, Seconds now) {
+    db::Transaction tx(db);
+    if (!store::find_client(db, ws, id)) return not_found("This client was not found.");
+    if (store::timer_on_client(db, ws, id)) {
+        return conflict("A timer is running on this client's work. Stop it before archiving the client.");
+    }
+    store::archive_client(db, ws, id, now);
+    tx.commit();
+    return {};
+}
+
+Outcome<std::string> create_project(db::Connection& db, const std::string& ws, store::ProjectRow project,
+                                    Seconds now) {
+    db::Transaction tx(db);
+    const auto client = store::find_client(db, ws, project.client_id);
+    if (!client) return not_found("This client was not found.");
+    if (client->archived_at) return conflict("This client is archived. Choose an active client.");
+    auto id = store::insert_project(db, ws, project, now);
+    tx.commit();
+    return id;
+}
+
+Outcome<void> set_project_status(db::Connection& db, const std::string& ws, const std::string& id,
+                                 const std::string& status) {
+    db::Transaction tx(db);
+    if (!store::set_project_status(db, ws, id, status)) return not_found("This project was not found.");
+    tx.commit();
+    return {};
+}
+
+Outcome<std::string> create_task(db::Connection& db, const std::string& ws, const std::string& project_id,
+                                 const std::string& title, Seconds now) {
+    db::Transaction tx(db);
+    if (!store::find_project(db, ws, project_id)) return not_found("This project was not found.");
+    auto id = store::insert_task(db, ws, {"", project_id, title, std::nullopt}, now);
+    tx.commit();
+    return id;
+}
+
+Outcome<void> set_task_completed(db::Connection& db, const std::string& ws, const std::string& id, bool completed,
+                                 Seconds now) {
+    db::Transaction tx(db);
+    const auto task = store::find_task(db, ws, id);
+    if (!task) return not_found("This task was not found.");
+    const std::optional<Seconds> at = completed ? std::optional<Seconds>(task->completed_at.value_or(now)) : std::nullopt;
+    store::set_task_completed(db, ws, id, at);
+    tx.commit();
+    return {};
+}
+
+Outcome<store::ProjectRow> usable_project(db::Connection& db, const std::string& ws, const std::string& project_id,
+                                          const std::optional<std::string>& task_id) {
+    auto project = store::find_project(db, ws, project_id);
+    if (!project) return not_found("This project was not found.");
+    if (task_id) {
+        const auto task = store::find_task(db, ws, *task_id);
+        if (!task) return not_found("This task was not found.");
+        if (task->project_id != project_id) return invalid("This task belongs to another project.");
+    }
+    return *project;
+}
+
+}  // namespace kes::server::work

@@ -1,0 +1,34 @@
+#pragma once
+// Rules for clients, projects and tasks. Each call runs in its own transaction.
+
+#include <optional>
+#include <string>
+
+#include "http/api_error.h"
+#include "storage/work_store.h"
+
+namespace kes::server::work {
+
+[[nodiscard]] Outcome<std::string> create_client(db::Connection& db, const std::string& ws, store::ClientRow client,
+                                                 Seconds now);
+[[nodiscard]] Outcome<void> update_client(db::Connection& db, const std::string& ws, const store::ClientRow& client);
+// Refused while the workspace timer runs on one of the client's projects.
+[[nodiscard]] Outcome<void> archive_client(db::Connection& db, const std::string& ws, const std::string& id,
+                                           Seconds now);
+
+[[nodiscard]] Outcome<std::string> create_project(db::Connection& db, const std::string& ws,
+                                                  store::ProjectRow project, Seconds now);
+[[nodiscard]] Outcome<void> set_project_status(db::Connection& db, const std::string& ws, const std::string& id,
+                                               const std::string& status);
+
+[[nodiscard]] Outcome<std::string> create_task(db::Connection& db, const std::string& ws, const std::string& project_id,
+                                               const std::string& title, Seconds now);
+[[nodiscard]] Outcome<void> set_task_completed(db::Connection& db, const std::string& ws, const std::string& id,
+                                               bool completed, Seconds now);
+
+// Checks that `project_id` (and `task_id`, when given) belong to the workspace and fit together.
+[[nodiscard]] Outcome<store::ProjectRow> usable_project(db::Connection& db, const std::string& ws,
+                                                        const std::string& project_id,
+                                                        const std::optional<std::string>& task_id);
+
+}  // namespace kes::server::work

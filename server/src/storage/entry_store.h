@@ -1,0 +1,81 @@
+#pragma once
+// Storage of time entries and the workspace timer, scoped by workspace id.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/database.h"
+#include "util/time.h"
+
+namespace kes::server::store {
+
+struct EntryRow {
+    std::string id;
+    std::string project_id;
+    std::optional<std::string> task_id;
+    std::string description;
+    std::string private_note;
+    Seconds started_at = 0;
+    Seconds ended_at = 0;
+    bool billable = true;
+    std::int64_t rate = 0;
+    bool reviewed = false;
+    bool overlap = false;
+    std::optional<std::string> overage_decision;
+    std::int64_t covered_seconds = 0;
+    std::optional<std::string> invoice_id;
+    std::int64_t version = 1;
+};
+
+// An entry with what the lists show beside it.
+struct EntryView {
+    EntryRow entry;
+    std::string project_name;
+    std::string client_name;
+    std::string color;
+    std::string model;
+};
+
+std::string insert_entry(db::Connection& db, const std::string& workspace_id, const EntryRow& e, Seconds now);
+// Writes every field and sets the stored version to e.version.
+void update_entry(db::Connection& db, const std::string& workspace_id, const EntryRow& e);
+void delete_entry(db::Connection& db, const std::string& workspace_id, const std::string& id);
+[[nodiscard]] std::optional<EntryRow> find_entry(db::Connection& db, const std::string& workspace_id,
+                                                 const std::string& id);
+// Ids of entries sharing any moment with [start, end), except `except_id`.
+[[nodiscard]] std::vector<std::string> overlapping_entries(db::Connection& db, const std::string& workspace_id,
+                                                           Seconds start, Seconds end, const std::string& except_id);
+void mark_overlap(db::Connection& db, const std::string& workspace_id, const std::vector<std::string>& ids);
+// Entries touching [from, to), plus every unreviewed or unbilled-hourly entry before it, newest first.
+[[nodiscard]] std::vector<EntryView> entries_for_period(db::Connection& db, const std::string& workspace_id,
+                                                        Seconds from, Seconds to);
+
+struct ProjectTotals {
+    std::string project_id;
+    std::int64_t actual_seconds = 0;
+    std::int64_t billable_seconds = 0;
+    std::int64_t eligible_value = 0;  // unallocated hourly work, cents
+};
+[[nodiscard]] std::vector<ProjectTotals> project_totals(db::Connection& db, const std::string& workspace_id,
+                                                        std::int64_t rounding_seconds);
+
+struct TimerRow {
+    std::string id;
+    std::string project_id;
+    std::optional<std::string> task_id;
+    std::string description;
+    bool billable = true;
+    std::string state;  // "running", "paused" or "stopped"
+    Seconds started_at = 0;
+    std::optional<Seconds> segment_started_at;
+    std::int64_t accumulated_seconds = 0;
+    std::int64_t version = 0;
+};
+
+// The workspace's timer row, whatever its state.
+[[nodiscard]] std::optional<TimerRow> find_timer(db::Connection& db, const std::string& workspace_id);
+// Inserts or replaces the workspace's one timer row.
+void save_timer(db::Connection& db, const std::string& workspace_id, const TimerRow& timer);
+
+}  // namespace kes::server::store

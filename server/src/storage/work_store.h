@@ -1,0 +1,71 @@
+#pragma once
+// Storage of clients, projects and tasks. Every query is scoped by workspace id:
+// a record of another workspace is simply not found.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/database.h"
+#include "util/time.h"
+
+namespace kes::server::store {
+
+struct ClientRow {
+    std::string id;
+    std::string name;
+    std::string email;
+    std::string address;
+    std::optional<std::int64_t> default_rate;
+    std::int64_t payment_terms = 14;
+    std::string color;
+    std::optional<Seconds> archived_at;
+};
+
+struct ProjectRow {
+    std::string id;
+    std::string client_id;
+    std::string name;
+    std::string description;
+    std::string model;
+    std::string status = "active";
+    std::optional<std::int64_t> rate;
+    std::int64_t fee = 0;
+    std::optional<std::int64_t> estimate_seconds;
+    std::optional<std::int64_t> cost_rate;
+    std::optional<std::int64_t> target_rate;
+    std::string color;
+};
+
+struct TaskRow {
+    std::string id;
+    std::string project_id;
+    std::string title;
+    std::optional<Seconds> completed_at;
+};
+
+std::string insert_client(db::Connection& db, const std::string& workspace_id, const ClientRow& c, Seconds now);
+bool update_client(db::Connection& db, const std::string& workspace_id, const ClientRow& c);
+bool archive_client(db::Connection& db, const std::string& workspace_id, const std::string& id, Seconds now);
+[[nodiscard]] std::optional<ClientRow> find_client(db::Connection& db, const std::string& workspace_id,
+                                                   const std::string& id);
+[[nodiscard]] std::vector<ClientRow> list_clients(db::Connection& db, const std::string& workspace_id);
+
+std::string insert_project(db::Connection& db, const std::string& workspace_id, const ProjectRow& p, Seconds now);
+bool set_project_status(db::Connection& db, const std::string& workspace_id, const std::string& id,
+                        const std::string& status);
+[[nodiscard]] std::optional<ProjectRow> find_project(db::Connection& db, const std::string& workspace_id,
+                                                     const std::string& id);
+[[nodiscard]] std::vector<ProjectRow> list_projects(db::Connection& db, const std::string& workspace_id);
+
+std::string insert_task(db::Connection& db, const std::string& workspace_id, const TaskRow& t, Seconds now);
+bool set_task_completed(db::Connection& db, const std::string& workspace_id, const std::string& id,
+                        std::optional<Seconds> completed_at);
+[[nodiscard]] std::optional<TaskRow> find_task(db::Connection& db, const std::string& workspace_id,
+                                               const std::string& id);
+[[nodiscard]] std::vector<TaskRow> list_tasks(db::Connection& db, const std::string& workspace_id);
+
+// True when the workspace's timer runs (or is paused) on a project of the client.
+[[nodiscard]] bool timer_on_client(db::Connection& db, const std::string& workspace_id, const std::string& client_id);
+
+}  // namespace kes::server::store

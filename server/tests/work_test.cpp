@@ -1,0 +1,268 @@
+// Clients, projects, tasks, entries and the snapshot: request schemas,
+// workspace scoping, overlap, locking, splitting and demo isolation.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "test_server.h"
+#include "util/crypto.h"
+
+namespace kes::server::testing {
+namespace {
+
+struct Workspace {
+    std::string token;
+    std::string client;
+    std::string project;
+    std::string task;
+};
+
+Workspace make_workspace(TestServer& server) {
+    Workspace w;
+    w.token = server.demo_token();
+    auto c = server.post("/api/v1/clients", {{"name", "Acme"}, {"email", "ap@acme.example"}}, bearer(w.token));
+    EXPECT_EQ(c.status, 201) << c.text;
+    w.client = c.body.value("id", "");
+    auto p = server.post("/api/v1/projects", {{"clientId", w.client}, {"name", "Site"}, {"model", "hourly"}, {"rate", 10000}},
+                         bearer(w.token));
+    EXPECT_EQ(p.status, 201) << p.text;
+    w.project = p.body.value("id", "");
+    auto t = server.post("/api/v1/tasks", {{"projectId", w.project}, {"title", "Design"}}, bearer(w.token));
+    w.task = t.body.value("id", "");
+    return w;
+}
+
+Json entry_body(const std::string& project, const std::string& start, const std::string& end) {
+    return {{"projectId", project}, {"startedAt", start}, {"endedAt", end}, {"description", "Work"}};
+}
+
+Json find_by_id(const Json& list, const std::string& id) {
+    for (const auto& item : list) {
+        if (item["id"] == id) return item;
+    }
+    return nullptr;
+}
+
+TEST(Schema, RequestBodiesAreCheckedAsDocumented) {
+    TestServer server;
+    auto w = make_workspace(server);
+    const Json settings = {{"name", "Studio"}, {"businessEmail", "me@studio.example"}, {"timezone", "Europe/Paris"},
+                           {"defaultRate", 9000}};
+    struct Case {
+        const char* name;
+        const char* method;
+        std::string path;
+        Json body;
+        int status;
+    };
+    auto with = [](Json base, const std::string& key, Json value) {
+        base[key] = std::move(value);
+        return base;
+    };
+    const Json client = {{"name", "Beta"}, {"email", "b@beta.example"}};
+    const Json project = {{"clientId", w.client}, {"name", "P"}, {"model", "fixed"}};
+    const std::vector<Case> cases = {
+        {"rounding 6 accepted", "PUT", "/api/v1/settings", with(settings, "roundingMinutes", 6), 200},
+        {"rounding 20 refused", "PUT", "/api/v1/settings", with(settings, "roundingMinutes", 20), 400},
+        {"unknown zone", "PUT", "/api/v1/settings", with(settings, "timezone", "Nowhere/City"), 400},
+        {"rate above range", "PUT", "/api/v1/settings", with(settings, "defaultRate", 100000001), 400},
+        {"rate missing", "PUT", "/api/v1/settings", Json{{"name", "S"}, {"businessEmail", "a@b.example"}, {"timezone", "UTC"}}, 400},
+        {"week start 7", "PUT", "/api/v1/settings", with(settings, "weekStart", 7), 400},
+        {"currency EUR", "PUT", "/api/v1/settings", with(settings, "currency", "EUR"), 400},
+        {"client name blank", "POST", "/api/v1/clients", with(client, "name", "   "), 400},
+        {"client name 121", "POST", "/api/v1/clients", with(client, "name", std::string(121, 'x')), 400},
+        {"client name 120 multibyte", "POST", "/api/v1/clients", with(client, "name", [] {
+             std::string s;
+             for (int i = 0; i < 120; ++i) s += "é";
+             return s;
+         }()), 201},
+        {"client bad email", "POST", "/api/v1/clients", with(client, "email", "nobody"), 400},
+        {"client colour", "POST", "/api/v1/clients", with(client, "color", "#12345g"), 400},
+        {"client terms 366", "POST", "/api/v1/clients", with(client, "paymentTerms", 366), 400},
+        {"client unknown fields dropped", "POST", "/api/v1/clients", with(client, "workspaceId", new_uuid()), 201},
+        {"project model", "POST", "/api/v1/projects", with(project, "model", "retainer"), 400},
+        {"project estimate 0", "POST", "/api/v1/projects", with(project, "estimateSeconds", 0), 400},
+        {"project client not uuid", "POST", "/api/v1/projects", with(project, "clientId", "abc"), 400},
+        {"project unknown client", "POST", "/api/v1/projects", with(project, "clientId", new_uuid()), 404},
+        {"entry without offset", "POST", "/api/v1/entries",
+         entry_body(w.project, "2026-03-01T09:00:00", "2026-03-01T10:00:00Z"), 400},
+        {"entry with offset", "POST", "/api/v1/entries",
+         entry_body(w.project, "2026-03-01T09:00:00+01:00", "2026-03-01T10:00:00.250+01:00"), 201},
+        {"entry end before start", "POST", "/api/v1/entries",
+         entry_body(w.project, "2026-03-02T10:00:00Z", "2026-03-02T09:00:00Z"), 400},
+        {"entry description 2001", "POST", "/api/v1/entries",
+         with(entry_body(w.project, "2026-03-03T09:00:00Z", "2026-03-03T10:00:00Z"), "description", std::string(2001, 'a')), 400},
+        {"timer unknown action", "POST", "/api/v1/timer", Json{{"action", "reset"}}, 400},
+        {"timer pause without version", "POST", "/api/v1/timer", Json{{"action", "pause"}}, 400},
+        {"project status", "PATCH", "/api/v1/projects/" + w.project, Json{{"status", "paused"}}, 400},
+        {"close step 4", "PUT", "/api/v1/close", Json{{"from", "2026-03-02"}, {"to", "2026-03-09"}, {"step", 4}, {"notes", ""}}, 400},
+        {"close ok", "PUT", "/api/v1/close", Json{{"from", "2026-03-02"}, {"to", "2026-03-09"}, {"step", 2}, {"notes", "ok"}}, 200},
+    };
+    for (const auto& c : cases) {
+        auto r = server.request(c.method, c.path, c.body, bearer(w.token));
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.text;
+        if (r.status >= 400) {
+            EXPECT_FALSE(r.message().empty()) << c.name;
+            EXPECT_TRUE(r.message().back() == '.' || r.message() == "Choose a valid IANA time zone") << r.message();
+        }
+    }
+    auto snapshot = server.get(snapshot_path(), bearer(w.token));
+    EXPECT_EQ(snapshot.body["workspace"]["rounding_minutes"], 6);
+    EXPECT_EQ(snapshot.body["closes"][0]["step"], 2);
+}
+
+TEST(Scoping, AnotherWorkspacesIdsAnswerNotFound) {
+    TestServer server;
+    auto a = make_workspace(server);
+    auto b = make_workspace(server);
+    auto entry = server.post("/api/v1/entries", entry_body(a.project, "2026-01-02T09:00:00Z", "2026-01-02T10:00:00Z"),
+                             bearer(a.token));
+    const std::string entry_id = entry.body["id"];
+    const Json client = {{"name", "Stolen"}, {"email", "x@y.example"}};
+    struct Case {
+        const char* method;
+        std::string path;
+        Json body;
+    };
+    const std::vector<Case> cases = {
+        {"PATCH", "/api/v1/clients/" + a.client, client},
+        {"POST", "/api/v1/clients/" + a.client + "/archive", Json::object()},
+        {"PATCH", "/api/v1/projects/" + a.project, Json{{"status", "archived"}}},
+        {"PATCH", "/api/v1/tasks/" + a.task, Json{{"completed", true}}},
+        {"PATCH", "/api/v1/entries/" + entry_id, Json{{"version", 1}, {"delete", true}}},
+        {"POST", "/api/v1/entries", entry_body(a.project, "2026-01-03T09:00:00Z", "2026-01-03T10:00:00Z")},
+        {"POST", "/api/v1/projects", Json{{"clientId", a.client}, {"name", "X"}, {"model", "hourly"}}},
+        {"POST", "/api/v1/tasks", Json{{"projectId", a.project}, {"title", "X"}}},
+        {"POST", "/api/v1/timer", Json{{"action", "start"}, {"projectId", a.project}}},
+    };
+    for (const auto& c : cases) {
+        auto r = server.request(c.method, c.path, c.body, bearer(b.token));
+        EXPECT_EQ(r.status, 404) << c.method << " " << c.path << " " << r.text;
+        EXPECT_EQ(r.text.find("Acme"), std::string::npos);
+    }
+    auto snapshot = server.get(snapshot_path(), bearer(a.token));
+    EXPECT_TRUE(find_by_id(snapshot.body["entries"], entry_id).is_object());
+    EXPECT_EQ(find_by_id(snapshot.body["clients"], a.client)["name"], "Acme");
+}
+
+TEST(Entries, OverlapNeedsAcknowledgementAndIsFlagged) {
+    TestServer server;
+    auto w = make_workspace(server);
+    auto first = server.post("/api/v1/entries", entry_body(w.project, "2026-01-05T09:00:00Z", "2026-01-05T11:00:00Z"),
+                             bearer(w.token));
+    ASSERT_EQ(first.status, 201);
+    auto overlapping = entry_body(w.project, "2026-01-05T10:00:00Z", "2026-01-05T12:00:00Z");
+    auto refused = server.post("/api/v1/entries", overlapping, bearer(w.token));
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_EQ(refused.code(), "OVERLAP");
+    overlapping["acknowledgeOverlap"] = true;
+    auto kept = server.post("/api/v1/entries", overlapping, bearer(w.token));
+    ASSERT_EQ(kept.status, 201);
+    auto adjacent = server.post("/api/v1/entries", entry_body(w.project, "2026-01-05T12:00:00Z", "2026-01-05T13:00:00Z"),
+                                bearer(w.token));
+    EXPECT_EQ(adjacent.status, 201) << "touching intervals do not overlap";
+    auto snapshot = server.get("/api/v1/snapshot?from=2026-01-05&to=2026-01-06", bearer(w.token));
+    EXPECT_EQ(find_by_id(snapshot.body["entries"], first.body["id"])["overlap"], true);
+    EXPECT_EQ(find_by_id(snapshot.body["entries"], kept.body["id"])["overlap"], true);
+    EXPECT_EQ(find_by_id(snapshot.body["entries"], adjacent.body["id"])["overlap"], false);
+}
+
+TEST(Entries, ReviewSplitVersionsLockAndDelete) {
+    TestServer server;
+    auto w = make_workspace(server);
+    server.request("PUT", "/api/v1/settings",
+                   {{"name", "S"}, {"businessEmail", "s@s.example"}, {"timezone", "UTC"}, {"defaultRate", 5000},
+                    {"roundingMinutes", 15}},
+                   bearer(w.token));
+    auto created = server.post("/api/v1/entries", entry_body(w.project, "2026-01-06T09:00:00Z", "2026-01-06T10:01:00Z"),
+                               bearer(w.token));
+    const std::string id = created.body["id"];
+    const auto path = "/api/v1/entries/" + id;
+    auto snap = [&] { return server.get("/api/v1/snapshot?from=2026-01-06&to=2026-01-07", bearer(w.token)).body; };
+    auto e = find_by_id(snap()["entries"], id);
+    EXPECT_EQ(e["actual_seconds"], 3660);
+    EXPECT_EQ(e["billed_seconds"], 4500);  // 61 minutes round up to 75
+    EXPECT_EQ(e["rate"], 10000);           // the project's rate, kept on the entry
+    EXPECT_EQ(e["treatment"], "hourly");
+    EXPECT_EQ(snap()["metrics"]["eligible_value"], 12500);
+
+    auto reviewed = server.request("PATCH", path, {{"version", 1}, {"description", "Checked"}, {"reviewed", true}},
+                                   bearer(w.token));
+    EXPECT_EQ(reviewed.status, 200) << reviewed.text;
+    auto stale = server.request("PATCH", path, {{"version", 1}, {"reviewed", false}}, bearer(w.token));
+    EXPECT_EQ(stale.status, 409);
+    EXPECT_NE(stale.message().find("changed"), std::string::npos);
+
+    auto split = server.request("PATCH", path, {{"version", 2}, {"splitSeconds", 1800}}, bearer(w.token));
+    ASSERT_EQ(split.status, 200) << split.text;
+    auto entries = snap()["entries"];
+    EXPECT_EQ(find_by_id(entries, id)["actual_seconds"], 1800);
+    EXPECT_EQ(find_by_id(entries, split.body["id"])["actual_seconds"], 1860);
+    EXPECT_EQ(server.request("PATCH", path, {{"version", 3}, {"splitSeconds", 1800}}, bearer(w.token)).status, 400);
+
+    // Invoiced entries are locked.
+    {
+        auto db = server.app().pool().acquire();
+        db->exec("UPDATE time_entries SET invoice_id = ? WHERE id = ?", new_uuid(), id);
+    }
+    auto locked = server.request("PATCH", path, {{"version", 3}, {"delete", true}}, bearer(w.token));
+    EXPECT_EQ(locked.status, 409);
+    EXPECT_EQ(locked.code(), "ENTRY_LOCKED");
+    const std::string other = split.body["id"];
+    EXPECT_EQ(server.request("PATCH", "/api/v1/entries/" + other, {{"version", 1}, {"delete", true}}, bearer(w.token)).status,
+              200);
+    EXPECT_TRUE(find_by_id(snap()["entries"], other).is_null());
+}
+
+TEST(Clients, ArchiveIsRefusedWhileATimerRunsOnTheirWork) {
+    TestServer server;
+    auto w = make_workspace(server);
+    const auto demo_timer = server.get(snapshot_path(), bearer(w.token)).body["timer"];
+    auto started = server.post("/api/v1/timer",
+                               {{"action", "switch"}, {"projectId", w.project}, {"version", demo_timer["version"]}},
+                               bearer(w.token));
+    ASSERT_EQ(started.status, 200) << started.text;
+    auto refused = server.post("/api/v1/clients/" + w.client + "/archive", Json::object(), bearer(w.token));
+    EXPECT_EQ(refused.status, 409);
+    server.post("/api/v1/timer", {{"action", "stop"}, {"version", started.body["timer"]["version"]}}, bearer(w.token));
+    EXPECT_EQ(server.post("/api/v1/clients/" + w.client + "/archive", Json::object(), bearer(w.token)).status, 200);
+    auto snapshot = server.get(snapshot_path(), bearer(w.token));
+    EXPECT_FALSE(find_by_id(snapshot.body["clients"], w.client)["archived_at"].is_null());
+}
+
+TEST(Demo, EachSignInGetsItsOwnSeededWorkspace) {
+    TestServer server;
+    const auto a = server.demo_token();
+    const auto b = server.demo_token();
+    // Wider than the snapshot's limit: refused.
+    EXPECT_EQ(server.get("/api/v1/snapshot?from=2020-01-01&to=2030-01-01", bearer(a)).status, 400);
+    auto sa = server.get(snapshot_path(), bearer(a)).body;
+    auto sb = server.get(snapshot_path(), bearer(b)).body;
+    EXPECT_EQ(sa["mode"], "demo");
+    EXPECT_NE(sa["workspace"]["id"], sb["workspace"]["id"]);
+    std::set<std::string> models;
+    for (const auto& p : sa["projects"]) models.insert(p["model"].get<std::string>());
+    EXPECT_EQ(models.size(), 4u);
+    EXPECT_FALSE(sa["timer"].is_null());
+    EXPECT_FALSE(sa["repositories"].empty());
+    EXPECT_FALSE(sa["suggestions"].empty());
+    EXPECT_FALSE(sa["notifications"].empty());
+    // A change in one demo never shows in the other.
+    auto c = server.post("/api/v1/clients", {{"name", "Only in A"}, {"email", "a@a.example"}}, bearer(a));
+    ASSERT_EQ(c.status, 201);
+    EXPECT_TRUE(find_by_id(server.get(snapshot_path(), bearer(b)).body["clients"], c.body["id"]).is_null());
+    for (const auto& client : sb["clients"]) {
+        EXPECT_TRUE(find_by_id(sa["clients"], client["id"]).is_null());
+    }
+}
+
+TEST(Demo, DisabledWithoutTheDemoFlag) {
+    TestServer server(false);
+    auto r = server.post("/api/demo/sign-in", Json::object());
+    EXPECT_EQ(r.status, 403);
+    EXPECT_EQ(server.get("/api/config").body["demoEnabled"], false);
+}
+
+}  // namespace
+}  // namespace kes::server::testing
