@@ -1,0 +1,213 @@
+// Routes of repositories, development sessions and commit context.
+
+#include "handlers/reply.h"
+#include "handlers/routes.h"
+#include "http/fields.h"
+#include "services/branch_rules.h"
+#include "services/development.h"
+#include "storage/review_store.h"
+#include "storage/session_store.h"
+
+namespace kes::server {
+namespace {
+
+constexpr std::size_t kMaxRules = 100;
+constexpr std::size_t kMaxEvidence = 500;
+constexpr std::size_t kMaxCommits = 100;
+
+// Reads a list field of at most `max` objects, failing the fields otherwise.
+const Json* object_list(Fields& f, const Json& body, const char* name, std::size_t max) {
+    const auto it = body.find(name);
+    if (it == body.end() || !it->is_array()) {
+        f.fail(field_label(name) + " must be a list.");
+        return nullptr;
+    }
+    if (it->size() > max) {
+        f.fail(field_label(name) + " can hold at most " + std::to_string(max) + " items.");
+        return nullptr;
+    }
+    for (const auto& item : *it) {
+        if (!item.is_object()) {
+            f.fail(field_label(name) + " must hold objects.");
+            return nullptr;
+        }
+    }
+    return &*it;
+}
+
+Outcome<Reply> list_repositories(RequestContext& ctx) { return json_reply(store::list_repositories(ctx.db, ctx.workspace())); }
+
+Outcome<Reply> create_repository(RequestContext& ctx) {
+    Fields f(ctx.body);
+    development::NewRepository r;
+    r.project_id = f.nullish_uuid("projectId");
+    r.identity = f.text("identity", 250);
+    if (f.ok() && !development::is_identity(r.identity)) {
+        f.fail("Identity must be owner/name using letters, digits, \"_\", \".\" and \"-\".");
+    }
+    r.alias = f.text("alias", 120);
+    KES_CHECK(f);
+    return created_or(development::link_repository(ctx.db, ctx.workspace(), r, ctx.now));
+}
+
+Outcome<Reply> patch_repository(RequestContext& ctx) {
+    Fields f(ctx.body);
+    development::RepositorySettings s;
+    if (!f.has("projectId")) f.fail("Project must be a project or null.");
+    s.project_id = f.nullish_uuid("projectId");
+    s.task_id = f.nullish_uuid("taskId");
+    s.billable = f.boolean("billable");
+    s.tracking_enabled = f.boolean("trackingEnabled");
+    s.version = f.integer("version", 1, INT64_MAX);
+    if (const Json* rules = f.ok() ? object_list(f, ctx.body, "rules", kMaxRules) : nullptr) {
+        for (const auto& item : *rules) {
+            Fields rf(item);
+            store::BranchRule rule;
+            rule.pattern = rf.trimmed("pattern", 1, 120);
+            if (rf.ok() && !is_rule_pattern(rule.pattern)) {
+                rf.fail("Branch rule patterns use only letters, digits, \"_\", \".\", \"/\", \"*\", \"?\" and \"-\".");
+            }
+            if (!rf.has("projectId")) rf.fail("Each branch rule needs a project or null.");
+            rule.project_id = rf.nullish_uuid("projectId");
+            rule.task_id = rf.nullish_uuid("taskId");
+            rule.billable = rf.boolean("billable");
+            if (auto ok = rf.check(); !ok) {
+                f.fail(ok.error().message);
+                break;
+            }
+            s.rules.push_back(std::move(rule));
+        }
+    }
+    KES_CHECK(f);
+    return ok_or(development::configure_repository(ctx.db, ctx.workspace(), ctx.param(0), s));
+}
+
+Outcome<Reply> list_sessions(RequestContext& ctx) { return json_reply(store::list_sessions(ctx.db, ctx.workspace())); }
+
+Outcome<Reply> create_session(RequestContext& ctx) {
+    Fields f(ctx.body);
+    development::NewSession s;
+    s.local_id = f.uuid("id");
+    s.repository_id = f.uuid("repositoryId");
+    s.branch = f.text("branch", 120);
+    s.started_at = f.timestamp("startedAt");
+    s.ended_at = f.timestamp("endedAt");
+    s.inferred_seconds = f.integer("inferredSeconds", 0, 604800);
+    s.merge_seconds = f.integer_or("mergeSeconds", 30, 7200, 300);
+    if (const Json* evidence = f.ok() ? object_list(f, ctx.body, "evidence", kMaxEvidence) : nullptr) {
+        for (const auto& item : *evidence) {
+            Fields ef(item);
+            store::Evidence e;
+            e.at = ef.timestamp("at");
+            e.kind = ef.one_of("kind", {"file_activity", "branch_changed", "commit_detected", "idle", "interrupted",
+                                        "simultaneous", "started", "completed"});
+            e.detail = ef.text("detail", 250);
+            if (auto ok = ef.check(); !ok) {
+                f.fail("Evidence: " + ok.error().message);
+                break;
+            }
+            s.evidence.push_back(std::move(e));
+        }
+    }
+    KES_CHECK(f);
+    return created_or(development::receive_session(ctx.db, ctx.workspace(), s, ctx.now));
+}
+
+Outcome<Reply> approve_session(RequestContext& ctx) {
+    Fields f(ctx.body);
+    const auto version = f.integer("version", 1, INT64_MAX);
+    entries::NewEntry e;
+    e.project_id = f.uuid("projectId");
+    e.task_id = f.nullish_uuid("taskId");
+    e.description = f.trimmed("description", 1, 2000);
+    e.private_note = f.text("privateNote", 4000);
+    e.started_at = f.timestamp("startedAt");
+    e.ended_at = f.timestamp("endedAt");
+    e.billable = f.boolean_or("billable", true);
+    if (f.has("rateOverride")) e.rate_override = f.money("rateOverride");
+    e.acknowledge_overlap = f.boolean_or("acknowledgeOverlap", false);
+    e.reviewed = true;
+    KES_CHECK(f);
+    auto id = development::approve(ctx.db, ctx.workspace(), ctx.param(0), version, e, ctx.now);
+    if (!id) return std::unexpected(id.error());
+    return json_reply({{"ok", true}, {"time_entry_id", *id}});
+}
+
+Outcome<Reply> session_action(RequestContext& ctx) {
+    Fields f(ctx.body);
+    development::SessionAction a;
+    a.version = f.integer("version", 1, INT64_MAX);
+    a.action = f.one_of("action", {"edit", "discard", "split", "merge", "delete"});
+    if (a.action == "edit") {
+        a.started_at = f.optional_timestamp("startedAt");
+        a.duration_seconds = f.nullish_integer("durationSeconds", 60, 604800);
+        a.project_id = f.nullish_uuid("projectId");
+        a.task_id = f.nullish_uuid("taskId");
+        a.billable = f.boolean_or("billable", true);
+        a.description = f.text("description", 2000);
+    } else if (a.action == "split") {
+        a.split_at = f.timestamp("splitAt");
+    } else if (a.action == "merge") {
+        a.other_id = f.uuid("otherId");
+        a.other_version = f.integer("otherVersion", 1, INT64_MAX);
+    }
+    KES_CHECK(f);
+    auto body = development::act(ctx.db, ctx.workspace(), ctx.param(0), a, ctx.now);
+    if (!body) return std::unexpected(body.error());
+    return json_reply(std::move(*body));
+}
+
+bool is_commit_ref(const std::string& ref) {
+    if (ref.size() < 7 || ref.size() > 64) return false;
+    for (char c : ref) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+Outcome<Reply> post_activity(RequestContext& ctx) {
+    Fields f(ctx.body);
+    const auto identity = f.text("identity", 250);
+    if (f.ok() && !development::is_identity(identity)) {
+        f.fail("Identity must be owner/name using letters, digits, \"_\", \".\" and \"-\".");
+    }
+    std::vector<development::Commit> commits;
+    if (const Json* list = f.ok() ? object_list(f, ctx.body, "commits", kMaxCommits) : nullptr) {
+        for (const auto& item : *list) {
+            Fields cf(item);
+            development::Commit c;
+            c.ref = cf.text("ref", 64);
+            if (cf.ok() && !is_commit_ref(c.ref)) cf.fail("Commit refs are 7 to 64 lower-case hexadecimal digits.");
+            c.occurred_at = cf.timestamp("occurredAt");
+            c.subject = cf.optional_text("subject", 250);
+            c.branch = cf.optional_text("branch", 120);
+            if (auto ok = cf.check(); !ok) {
+                f.fail(ok.error().message);
+                break;
+            }
+            commits.push_back(std::move(c));
+        }
+    }
+    KES_CHECK(f);
+    auto added = development::ingest_commits(ctx.db, ctx.workspace(), identity, commits, ctx.now);
+    if (!added) return std::unexpected(added.error());
+    return json_reply({{"ok", true}, {"suggestions", *added}});
+}
+
+}  // namespace
+
+void add_development_routes(Router& r) {
+    r.add({"GET", "/api/v1/repositories", Access::Workspace, Scope::Read, list_repositories});
+    r.add({"POST", "/api/v1/repositories", Access::Workspace, Scope::Context, create_repository});
+    r.add({"PATCH", "/api/v1/repositories/{id}", Access::Workspace, Scope::Write, patch_repository});
+    r.add({"GET", "/api/v1/development-sessions", Access::Workspace, Scope::Read, list_sessions});
+    r.add({"POST", "/api/v1/development-sessions", Access::Workspace, Scope::Context, create_session});
+    r.add({"POST", "/api/v1/development-sessions/{id}/approve", Access::Workspace, Scope::Write, approve_session});
+    r.add({"PATCH", "/api/v1/development-sessions/{id}", Access::Workspace, Scope::Write, session_action});
+}
+
+void add_activity_routes(Router& r) {
+    r.add({"POST", "/api/v1/activity", Access::Workspace, Scope::Context, post_activity});
+}
+
+}  // namespace kes::server

@@ -1,0 +1,89 @@
+#pragma once
+// Repositories with branch rules, development sessions sent from the desktop and
+// their review (approve, edit, discard, split, merge, delete), and commit context.
+// Each call runs in its own transaction.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "http/api_error.h"
+#include "http/context.h"
+#include "services/entries.h"
+#include "storage/review_store.h"
+#include "storage/session_store.h"
+
+namespace kes::server::development {
+
+struct NewRepository {
+    std::optional<std::string> project_id;
+    std::string identity;
+    std::string alias;
+};
+// The new (or already linked) repository's id.
+[[nodiscard]] Outcome<std::string> link_repository(db::Connection& db, const std::string& ws, const NewRepository& input,
+                                                   Seconds now);
+
+struct RepositorySettings {
+    std::optional<std::string> project_id;
+    std::optional<std::string> task_id;
+    bool billable = true;
+    bool tracking_enabled = false;
+    std::vector<store::BranchRule> rules;
+    std::int64_t version = 0;
+};
+[[nodiscard]] Outcome<void> configure_repository(db::Connection& db, const std::string& ws, const std::string& id,
+                                                 const RepositorySettings& input);
+
+struct NewSession {
+    std::string local_id;
+    std::string repository_id;
+    std::string branch;
+    Seconds started_at = 0;
+    Seconds ended_at = 0;
+    std::int64_t inferred_seconds = 0;
+    std::int64_t merge_seconds = 300;
+    std::vector<store::Evidence> evidence;
+};
+// Records a suggestion; a session already received (same local id) answers its existing id.
+[[nodiscard]] Outcome<std::string> receive_session(db::Connection& db, const std::string& ws, const NewSession& input,
+                                                   Seconds now);
+
+// Turns a suggestion into a time entry; returns the entry's id.
+[[nodiscard]] Outcome<std::string> approve(db::Connection& db, const std::string& ws, const std::string& id,
+                                           std::int64_t version, const entries::NewEntry& entry, Seconds now);
+
+struct SessionAction {
+    std::string action;  // "edit", "discard", "split", "merge", "delete"
+    std::int64_t version = 0;
+    // edit
+    std::optional<Seconds> started_at;
+    std::optional<std::int64_t> duration_seconds;
+    std::optional<std::string> project_id;
+    std::optional<std::string> task_id;
+    bool billable = true;
+    std::string description;
+    // split
+    Seconds split_at = 0;
+    // merge
+    std::string other_id;
+    std::int64_t other_version = 0;
+};
+[[nodiscard]] Outcome<Json> act(db::Connection& db, const std::string& ws, const std::string& id,
+                                const SessionAction& action, Seconds now);
+
+struct Commit {
+    std::string ref;
+    Seconds occurred_at = 0;
+    std::optional<std::string> subject;
+    std::optional<std::string> branch;
+};
+// Adds a suggestion for each new commit that no time entry covers; returns how many.
+[[nodiscard]] Outcome<std::int64_t> ingest_commits(db::Connection& db, const std::string& ws,
+                                                   const std::string& identity, const std::vector<Commit>& commits,
+                                                   Seconds now);
+
+// owner "/" name: letters, digits, "_", "." and "-" before the slash; slashes also after it.
+[[nodiscard]] bool is_identity(std::string_view identity);
+
+}  // namespace kes::server::development

@@ -1,0 +1,55 @@
+#pragma once
+// Storage of development sessions and their evidence, scoped by workspace id.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "db/database.h"
+#include "util/time.h"
+
+namespace kes::server::store {
+
+struct Evidence {
+    Seconds at = 0;
+    std::string kind;
+    std::string detail;
+};
+
+struct SessionRow {
+    std::string id;
+    std::string local_id;
+    std::string repository_id;
+    std::string branch;
+    std::string status = "suggested";
+    std::optional<std::string> project_id;
+    std::optional<std::string> task_id;
+    bool billable = true;
+    std::string description;
+    Seconds started_at = 0;
+    Seconds ended_at = 0;
+    std::optional<Seconds> proposed_started_at;
+    std::int64_t inferred_seconds = 0;
+    std::optional<std::int64_t> adjusted_seconds;
+    std::int64_t merge_seconds = 300;
+    std::string confidence;
+    std::string reason;
+    std::optional<std::string> time_entry_id;
+    std::optional<Seconds> approved_at;
+    std::int64_t version = 1;
+    std::vector<Evidence> evidence;
+};
+
+std::string insert_session(db::Connection& db, const std::string& ws, const SessionRow& s, Seconds now);
+// Writes every field but the evidence unless `with_evidence`; sets the stored version to s.version.
+void update_session(db::Connection& db, const std::string& ws, const SessionRow& s, bool with_evidence);
+void delete_session(db::Connection& db, const std::string& ws, const std::string& id);
+[[nodiscard]] std::optional<SessionRow> find_session(db::Connection& db, const std::string& ws, const std::string& id);
+[[nodiscard]] std::optional<std::string> session_by_local_id(db::Connection& db, const std::string& ws,
+                                                             const std::string& local_id);
+// The development session records of the list reply, newest first.
+[[nodiscard]] nlohmann::json list_sessions(db::Connection& db, const std::string& ws);
+
+}  // namespace kes::server::store
