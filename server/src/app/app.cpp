@@ -16,7 +16,7 @@
 namespace kes::server {
 namespace {
 
-constexpr std::size_t kPoolSize = 8;
+constexpr std::size_t kPoolSize = 16;
 
 bool has_scope(const Principal& p, Scope scope) {
     for (auto s : p.scopes) {

@@ -43,7 +43,7 @@ std::optional<std::string> Cursor::opt_text(int col) const {
     return text(col);
 }
 
-Connection::Connection(const std::filesystem::path& file) {
+Connection::Connection(const std::filesystem::path& file, std::mutex* write_lock) : write_lock_(write_lock) {
     const int rc = sqlite3_open_v2(file.c_str(), &handle_,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -115,7 +115,10 @@ void Connection::bind(sqlite3_stmt* stmt, int index, std::nullptr_t) {
     if (rc != SQLITE_OK) raise(rc);
 }
 
-Transaction::Transaction(Connection& conn, bool write) : conn_(conn) { conn_.exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+Transaction::Transaction(Connection& conn, bool write) : conn_(conn) {
+    if (write && conn_.write_lock_ != nullptr) writer_ = std::unique_lock(*conn_.write_lock_);
+    conn_.exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+}
 
 Transaction::~Transaction() {
     if (!done_) {
@@ -130,10 +133,11 @@ Transaction::~Transaction() {
 void Transaction::commit() {
     conn_.exec("COMMIT");
     done_ = true;
+    if (writer_.owns_lock()) writer_.unlock();
 }
 
 Pool::Pool(std::filesystem::path file, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) idle_.push_back(std::make_unique<Connection>(file));
+    for (std::size_t i = 0; i < size; ++i) idle_.push_back(std::make_unique<Connection>(file, &write_lock_));
 }
 
 Pool::Lease::~Lease() {

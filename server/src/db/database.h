@@ -61,7 +61,9 @@ private:
 
 class Connection {
 public:
-    explicit Connection(const std::filesystem::path& file);
+    // `write_lock` (optional) serialises this process's writers, so they queue on a
+    // mutex instead of sleeping in SQLite's busy handler.
+    explicit Connection(const std::filesystem::path& file, std::mutex* write_lock = nullptr);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -112,6 +114,8 @@ private:
     }
 
     sqlite3* handle_ = nullptr;
+    std::mutex* write_lock_ = nullptr;
+    friend class Transaction;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
@@ -127,6 +131,7 @@ public:
 
 private:
     Connection& conn_;
+    std::unique_lock<std::mutex> writer_;
     bool done_ = false;
 };
 
@@ -156,6 +161,7 @@ private:
     void release(std::unique_ptr<Connection> conn);
 
     std::mutex mutex_;
+    std::mutex write_lock_;
     std::condition_variable available_;
     std::vector<std::unique_ptr<Connection>> idle_;
 };

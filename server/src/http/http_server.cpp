@@ -3,6 +3,9 @@
 #include <httplib.h>
 
 namespace kes::server {
+namespace {
+constexpr std::size_t kWorkerThreads = 32;
+}  // namespace
 
 HttpServer::HttpServer(App& app) : app_(app) {
     const auto& o = app_.options();
@@ -20,6 +23,9 @@ HttpServer::HttpServer(App& app) : app_(app) {
     server_->Patch(".*", handler);
     server_->Delete(".*", handler);
     server_->Options(".*", handler);
+    // Each keep-alive connection holds a worker while it is open, so the pool is
+    // larger than the core count; database work is bounded by the connection pool.
+    server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     server_->set_payload_max_length(4 * 1024 * 1024);
     server_->set_keep_alive_max_count(1000);
     // Errors httplib raises itself (an oversized body, a malformed request) get the envelope too.

@@ -83,9 +83,9 @@ std::vector<EntryView> entries_for_period(db::Connection& db, const std::string&
     auto cur = db.query(std::string("SELECT ") + kEntryColumns +
                             ", p.name, c.name, p.color, p.model FROM time_entries e "
                             "JOIN projects p ON p.id = e.project_id JOIN clients c ON c.id = p.client_id "
-                            "WHERE e.workspace_id = ? AND ((e.started_at < ? AND e.ended_at > ?) OR "
-                            "(e.started_at < ? AND e.reviewed = 0)) ORDER BY e.started_at DESC, e.id",
-                        workspace_id, to, from, from);
+                            "WHERE e.workspace_id = ? AND e.started_at < ? AND e.ended_at > ? "
+                            "ORDER BY e.started_at DESC, e.id",
+                        workspace_id, to, from);
     while (cur.next()) rows.push_back({read_entry(cur), cur.text(15), cur.text(16), cur.text(17), cur.text(18)});
     return rows;
 }

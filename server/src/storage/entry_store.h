@@ -47,7 +47,7 @@ void delete_entry(db::Connection& db, const std::string& workspace_id, const std
 [[nodiscard]] std::vector<std::string> overlapping_entries(db::Connection& db, const std::string& workspace_id,
                                                            Seconds start, Seconds end, const std::string& except_id);
 void mark_overlap(db::Connection& db, const std::string& workspace_id, const std::vector<std::string>& ids);
-// Entries touching [from, to), plus every unreviewed or unbilled-hourly entry before it, newest first.
+// Entries touching [from, to), newest first.
 [[nodiscard]] std::vector<EntryView> entries_for_period(db::Connection& db, const std::string& workspace_id,
                                                         Seconds from, Seconds to);
 

@@ -1,0 +1,174 @@
+// Workspace server figures: snapshot latency for a workspace of 10,000 entries,
+// 100 clients and 300 projects (1,000 requests over 16 connections), and the
+// rate of entry creation with idempotency keys. Runs the real server in-process
+// on a loopback port with a temporary database.
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app.h"
+#include "http/http_server.h"
+#include "storage/entry_store.h"
+#include "storage/work_store.h"
+#include "util/crypto.h"
+
+using namespace kes::server;
+using Json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kClients = 100;
+constexpr int kProjects = 300;
+constexpr int kEntries = 10000;
+constexpr int kConnections = 16;
+constexpr int kSnapshotRequests = 1000;
+constexpr int kCreates = 4000;
+
+std::string seed(App& app, int port, std::string& workspace, std::vector<std::string>& projects) {
+    httplib::Client client("127.0.0.1", port);
+    auto signed_in = client.Post("/api/demo/sign-in", "{}", "application/json");
+    const std::string token = Json::parse(signed_in->body)["token"];
+    httplib::Headers auth = {{"Authorization", "Bearer " + token}};
+    auto snap = client.Get("/api/v1/snapshot?from=2026-01-01&to=2026-01-08", auth);
+    workspace = Json::parse(snap->body)["workspace"]["id"];
+    auto db = app.pool().acquire();
+    db::Transaction tx(*db);
+    const Seconds now = std::time(nullptr);
+    std::vector<std::string> clients;
+    for (int i = 0; i < kClients; ++i) {
+        store::ClientRow c;
+        c.name = "Client " + std::to_string(i);
+        c.email = "c" + std::to_string(i) + "@example.com";
+        c.color = "#9fab9a";
+        clients.push_back(store::insert_client(*db, workspace, c, now));
+    }
+    static const char* models[] = {"hourly", "fixed", "prepaid", "support"};
+    for (int i = 0; i < kProjects; ++i) {
+        store::ProjectRow p;
+        p.client_id = clients[static_cast<std::size_t>(i % kClients)];
+        p.name = "Project " + std::to_string(i);
+        p.model = models[i % 4];
+        p.rate = 12000;
+        p.color = "#b6ac86";
+        projects.push_back(store::insert_project(*db, workspace, p, now));
+    }
+    // Ten thousand entries over the past year, about 27 a day.
+    for (int i = 0; i < kEntries; ++i) {
+        store::EntryRow e;
+        e.project_id = projects[static_cast<std::size_t>(i % kProjects)];
+        e.description = "Entry " + std::to_string(i);
+        e.started_at = now - static_cast<Seconds>(kEntries - i) * 3150;
+        e.ended_at = e.started_at + 2700;
+        e.billable = i % 5 != 0;
+        e.rate = 12000;
+        e.reviewed = i % 3 != 0;
+        store::insert_entry(*db, workspace, e, now);
+    }
+    tx.commit();
+    return token;
+}
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(index, values.size() - 1)];
+}
+
+}  // namespace
+
+int main() {
+    const auto dir = std::filesystem::temp_directory_path() / ("kestrum-bench-" + new_uuid());
+    Options options;
+    options.port = 0;
+    options.data_dir = dir;
+    options.ui_dir = dir / "no-ui";
+    options.demo = true;
+    options.quiet = true;
+    int rc = 0;
+    {
+        App app(options);
+        HttpServer server(app);
+        const int port = *server.bind();
+        std::thread serving([&] { server.run(); });
+
+        std::string workspace;
+        std::vector<std::string> projects;
+        const std::string token = seed(app, port, workspace, projects);
+        const auto days = std::time(nullptr) / 86400;
+        char path[96];
+        std::snprintf(path, sizeof path, "/api/v1/snapshot?from=%s&to=%s", format_date(days - 6).c_str(),
+                      format_date(days + 1).c_str());
+        const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
+
+        std::vector<std::vector<double>> latencies(kConnections);
+        std::atomic<int> next{0}, failures{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kConnections; ++t) {
+            threads.emplace_back([&, t] {
+                httplib::Client client("127.0.0.1", port);
+                client.set_keep_alive(true);
+                while (next.fetch_add(1) < kSnapshotRequests) {
+                    const auto start = Clock::now();
+                    auto r = client.Get(path, auth);
+                    const auto ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                    if (!r || r->status != 200) ++failures;
+                    latencies[static_cast<std::size_t>(t)].push_back(ms);
+                }
+            });
+        }
+        for (auto& t : threads) t.join();
+        threads.clear();
+        std::vector<double> all;
+        for (const auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+        std::printf("bench snapshot-p50-ms: %.2f ms\n", percentile(all, 0.50));
+        std::printf("bench snapshot-p99-ms: %.2f ms\n", percentile(all, 0.99));
+
+        std::atomic<int> created{0};
+        next = 0;
+        const auto start = Clock::now();
+        for (int t = 0; t < kConnections; ++t) {
+            threads.emplace_back([&] {
+                httplib::Client client("127.0.0.1", port);
+                client.set_keep_alive(true);
+                int i;
+                while ((i = next.fetch_add(1)) < kCreates) {
+                    const Seconds at = 1500000000 + static_cast<Seconds>(i) * 600;
+                    const Json body = {{"projectId", projects[static_cast<std::size_t>(i % kProjects)]},
+                                       {"description", "Created"},
+                                       {"startedAt", format_timestamp(at)},
+                                       {"endedAt", format_timestamp(at + 300)}};
+                    auto headers = auth;
+                    headers.emplace("Idempotency-Key", new_uuid());
+                    auto r = client.Post("/api/v1/entries", headers, body.dump(), "application/json");
+                    if (r && r->status == 201) {
+                        ++created;
+                    } else {
+                        ++failures;
+                    }
+                }
+            });
+        }
+        for (auto& t : threads) t.join();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        std::printf("bench entry-create-rps: %.0f requests/s\n", created.load() / seconds);
+        if (failures.load() > 0) {
+            std::fprintf(stderr, "%d requests failed\n", failures.load());
+            rc = 1;
+        }
+        server.stop();
+        serving.join();
+    }
+    std::filesystem::remove_all(dir);
+    return rc;
+}
