@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "kes/device_token.h"
 #include "services/accounts.h"
 #include "storage/accounts_store.h"
 #include "test_server.h"
@@ -64,6 +65,7 @@ TEST(Access, CliTokensReachOnlyReadTimerAndContextRoutes) {
     ASSERT_EQ(created.status, 201) << created.text;
     const std::string cli = created.body["token"];
     EXPECT_TRUE(cli.starts_with("ks_"));
+    EXPECT_TRUE(kes::has_device_token_form(cli));
     EXPECT_GE(cli.size(), 3u + 43u);
     const auto id = new_uuid();
     for (const Route* route : server.app().router().all()) {

@@ -5,13 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "kes/device_token.h"
+
 namespace kes::server {
 
-// Shared with the desktop's connection code, which recognises pasted tokens by it.
-inline constexpr std::string_view kTokenPrefix = "ks";
+// The prefix is the one the desktop's connection code recognises pasted tokens by.
 inline constexpr std::size_t kTokenRandomBytes = 32;
 
-// kTokenPrefix, "_", then 32 random bytes as unpadded base64url.
+// kes::device_token_prefix ("ks_"), then 32 random bytes as unpadded base64url.
 [[nodiscard]] std::string new_token();
 
 // The stored form of a token.
