@@ -1,6 +1,7 @@
 #include "services/development.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "services/branch_rules.h"
 #include "services/work.h"
@@ -222,9 +223,13 @@ Outcome<Json> act(db::Connection& db, const std::string& ws, const std::string& 
         s->started_at = std::min(s->started_at, other->started_at);
         s->ended_at = std::max(s->ended_at, other->ended_at);
         s->inferred_seconds += other->inferred_seconds;
-        s->evidence.insert(s->evidence.end(), other->evidence.begin(), other->evidence.end());
-        std::stable_sort(s->evidence.begin(), s->evidence.end(),
-                         [](const store::Evidence& x, const store::Evidence& y) { return x.at < y.at; });
+        // Merge the two time-ordered lists, this session's items first on equal times.
+        std::vector<store::Evidence> merged;
+        merged.reserve(s->evidence.size() + other->evidence.size());
+        std::merge(s->evidence.begin(), s->evidence.end(), other->evidence.begin(), other->evidence.end(),
+                   std::back_inserter(merged),
+                   [](const store::Evidence& x, const store::Evidence& y) { return x.at < y.at; });
+        s->evidence = std::move(merged);
         s->adjusted_seconds.reset();
         s->proposed_started_at.reset();
         s->confidence = confidence_of(*s);
