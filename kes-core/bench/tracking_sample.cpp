@@ -23,7 +23,7 @@ using kes::tracking::Tracker;
 // folders, a mix of file kinds, and a few build outputs Git ignores.
 void generate(const fs::path& top, int files) {
     const char* kinds[] = {"index.ts", "component.tsx", "styles.css", "README.md", "handler.go", "model.py",
-                           "utils.rs", "config.json", "test.spec.ts", "schema.sql"};
+                           "utils.rs", "config.json", "app.test.ts", "schema.sql"};
     int written = 0;
     for (int package = 0; written < files; ++package) {
         for (int feature = 0; feature < 20 && written < files; ++feature) {

@@ -107,22 +107,22 @@ void WindowsGtk::on_message(WebKitWebView* view, JSCValue* value, WebKitScriptMe
                           });
 }
 
-bool WindowsGtk::create(const WindowSpec& spec) {
-    if (windows_.contains(spec.label)) {
+bool WindowsGtk::create(const WindowSpec& config) {
+    if (windows_.contains(config.label)) {
         return false;  // at most one window per label
     }
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     if (window == nullptr) return false;
-    gtk_window_set_title(window, spec.title.c_str());
-    gtk_window_set_default_size(window, spec.width, spec.height);
+    gtk_window_set_title(window, config.title.c_str());
+    gtk_window_set_default_size(window, config.width, config.height);
     GdkGeometry hints{};
-    hints.min_width = spec.min_width;
-    hints.min_height = spec.min_height;
+    hints.min_width = config.min_width;
+    hints.min_height = config.min_height;
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-    gtk_window_set_keep_above(window, spec.keep_above ? TRUE : FALSE);
+    gtk_window_set_keep_above(window, config.keep_above ? TRUE : FALSE);
 
     WebKitWebView* view = make_view();
-    if (spec.app_background) {
+    if (config.app_background) {
         webkit_web_view_set_background_color(view, &app_background);
         auto* css = gtk_css_provider_new();
         gtk_css_provider_load_from_data(css, "window { background-color: #151715; }", -1, nullptr);
@@ -147,11 +147,11 @@ bool WindowsGtk::create(const WindowSpec& spec) {
                 gtk_main_quit();  // the last window closed
             }
         }),
-        new Closing{this, spec.label}, [](gpointer data, GClosure*) { delete static_cast<Closing*>(data); },
+        new Closing{this, config.label}, [](gpointer data, GClosure*) { delete static_cast<Closing*>(data); },
         GConnectFlags{});
 
-    windows_.emplace(spec.label, Window{window, view});
-    webkit_web_view_load_uri(view, (options_.origin + spec.path).c_str());
+    windows_.emplace(config.label, Window{window, view});
+    webkit_web_view_load_uri(view, (options_.origin + config.path).c_str());
     gtk_widget_show_all(GTK_WIDGET(window));
     return true;
 }

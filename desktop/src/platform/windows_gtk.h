@@ -50,7 +50,7 @@ private:
         WebKitWebView* view;
     };
 
-    bool create(const WindowSpec& spec);
+    bool create(const WindowSpec& config);
     WebKitWebView* make_view();
     void on_message(WebKitWebView* view, JSCValue* value, WebKitScriptMessageReply* reply);
 
