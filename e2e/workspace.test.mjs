@@ -16,26 +16,7 @@ const binary = process.env.KES_SERVER_BIN ?? join(root, "build", "debug", "bin",
 let browser;
 let page;
 
-// Started before the steps are declared, so the suite can tell whether this
-// server already offers the workspace routes the interface needs.
 const server = await startServer({ binary, ui: join(root, "dist") });
-const needed = [
-  ["GET", "/api/v1/snapshot?from=2026-01-01&to=2026-01-02"],
-  ["POST", "/api/v1/timer"],
-  ["PUT", "/api/v1/settings"],
-  ["POST", "/api/v1/devices"],
-];
-const missing = [];
-for (const [method, path] of needed) {
-  // Without a session an existing route refuses (401/403); only an unknown one is 404.
-  const reply = await fetch(`${server.url}${path}`, { method });
-  if (reply.status === 404) missing.push(`${method} ${path.split("?")[0]}`);
-}
-const workspaceServed = missing.length === 0;
-if (!workspaceServed) {
-  console.log(`e2e: skipped: this kestrum-server does not serve ${missing.join(", ")} yet`);
-  await server.stop();
-}
 
 async function screenshot(name) {
   await page.screenshot({ path: join(artifacts, `${name}.png`), fullPage: false });
@@ -50,7 +31,6 @@ function card() {
 }
 
 before(async () => {
-  if (!workspaceServed) return;
   mkdirSync(artifacts, { recursive: true });
   browser = await launchBrowser();
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
@@ -60,10 +40,10 @@ before(async () => {
 
 after(async () => {
   await browser?.close();
-  if (workspaceServed) await server.stop();
+  await server.stop();
 });
 
-describe("the workspace in a browser", { skip: !workspaceServed }, () => {
+describe("the workspace in a browser", () => {
   it("offers the demo on the sign-in screen and opens the workspace", async () => {
     await page.goto(`${server.url}/today`);
     await page.getByLabel("Your email").waitFor();

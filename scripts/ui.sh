@@ -84,11 +84,9 @@ ui_e2e() {
   echo "test: ui e2e"
   (cd "$root" && KES_SERVER_BIN="$root/build/debug/bin/kestrum-server" \
     node --test --test-concurrency=1 --test-reporter=tap e2e/workspace.test.mjs) >"$log" 2>&1
-  local rc=$? ok bad skip_note
+  local rc=$? ok bad
   ok=$(sed -n 's/^# pass \([0-9]*\)$/\1/p' "$log" | tail -n 1)
   bad=$(sed -n 's/^# fail \([0-9]*\)$/\1/p' "$log" | tail -n 1)
-  skip_note=$(grep -h '^# e2e: skipped' "$log" | sed 's/^# //' | head -n 1)
-  [ -z "$skip_note" ] || echo "$skip_note"
   if [ -z "$ok" ] || [ -z "$bad" ]; then
     tail -n 60 "$log"; echo "test: ui e2e did not report"
     failed=1; failed_total=$((failed_total + 1)); return
@@ -97,7 +95,7 @@ ui_e2e() {
   failed_total=$((failed_total + bad))
   if [ "$bad" -ne 0 ] || [ "$rc" -ne 0 ]; then
     grep -B2 -A14 '^ *not ok' "$log" | head -n 120; echo "test: ui e2e FAILED (log: build/ui-e2e.log)"; failed=1
-  elif [ -z "$skip_note" ]; then
+  else
     echo "test: ui e2e: $ok passed (screenshots: artifacts/ui-e2e/)"
   fi
 }
