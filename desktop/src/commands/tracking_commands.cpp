@@ -15,31 +15,6 @@ namespace {
 
 namespace reason = tracking::reason;
 
-// The workspace's repositories and their sessions, in the tracker's order.
-Result<Json> state_of(const tracking::Tracker& tracker, std::string_view workspace_id) {
-    std::string out = R"({"repositories":[)";
-    bool first = true;
-    for (const auto& repository : tracker.repositories) {
-        if (repository.workspace_id != workspace_id) continue;
-        if (!first) out += ',';
-        first = false;
-        if (auto written = tracking::append_json(out, repository); !written) return fail(written.error());
-    }
-    out += R"(],"sessions":[)";
-    first = true;
-    for (const auto& session : tracker.sessions) {
-        const auto* repository = tracker.find_repository(session.repository_id);
-        if (repository == nullptr || repository->workspace_id != workspace_id) continue;
-        if (!first) out += ',';
-        first = false;
-        if (auto written = tracking::append_json(out, session); !written) return fail(written.error());
-    }
-    out += R"(],"settings":)";
-    if (auto written = tracking::append_json(out, tracker.settings); !written) return fail(written.error());
-    out += '}';
-    return Json::parse(out);
-}
-
 Answer tracking_state(const CommandContext& context, const Json& values) {
     Arguments args(values, "tracking_state");
     auto workspace_id = args.string("workspaceId");
@@ -50,7 +25,9 @@ Answer tracking_state(const CommandContext& context, const Json& values) {
     auto& state = **tracking;
     if (state.storage_error) return fail(*state.storage_error);
     if (state.active_workspace != workspace_id) return fail(messages::open_workspace_to_view);
-    return state_of(state.tracker, workspace_id);
+    auto text = tracking::workspace_state_json(state.tracker, workspace_id);
+    if (!text) return fail(text.error());
+    return Json::parse(*text);
 }
 
 Answer tracking_configure(const CommandContext& context, const Json& values) {
