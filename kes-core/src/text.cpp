@@ -87,6 +87,54 @@ std::string_view trim_white_space(std::string_view text) noexcept {
     return text.substr(begin, end - begin);
 }
 
+std::string to_valid_utf8(std::string_view bytes) {
+    if (is_valid_utf8(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        std::size_t needed = 0;
+        unsigned char lower = 0x80, upper = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            needed = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            needed = 2;
+            if (lead == 0xE0) lower = 0xA0;
+            if (lead == 0xED) upper = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            needed = 3;
+            if (lead == 0xF0) lower = 0x90;
+            if (lead == 0xF4) upper = 0x8F;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        // One replacement per maximal malformed subsequence; the byte that broke
+        // the sequence is read again as the start of the next one.
+        std::size_t seen = 1;
+        for (; seen <= needed && i + seen < bytes.size(); ++seen) {
+            auto c = static_cast<unsigned char>(bytes[i + seen]);
+            if (c < lower || c > upper) break;
+            lower = 0x80;
+            upper = 0xBF;
+        }
+        if (seen > needed) {
+            out.append(bytes.substr(i, needed + 1));
+        } else {
+            out += "\xEF\xBF\xBD";
+        }
+        i += seen;
+    }
+    return out;
+}
+
 std::size_t scalar_count(std::string_view text) noexcept {
     std::size_t count = 0;
     for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;

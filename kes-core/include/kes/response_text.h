@@ -13,9 +13,6 @@ namespace kes {
 // quotes; empty when there is none.
 [[nodiscard]] std::string_view content_type_charset(std::string_view content_type) noexcept;
 
-// `bytes` as UTF-8, each maximal malformed subsequence replaced by U+FFFD.
-[[nodiscard]] std::string utf8_lossy(std::string_view bytes);
-
 // The body as valid UTF-8 text.
 [[nodiscard]] std::string decode_response_text(std::string_view body, std::string_view content_type);
 

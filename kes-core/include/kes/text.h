@@ -3,6 +3,7 @@
 // in Unicode scalar values, never in bytes, and cuts never split a character.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace kes {
@@ -13,6 +14,10 @@ namespace kes {
 // `text` without leading and trailing characters that have the Unicode
 // White_Space property. Expects valid UTF-8.
 [[nodiscard]] std::string_view trim_white_space(std::string_view text) noexcept;
+
+// `bytes` as well-formed UTF-8: each maximal malformed subsequence becomes one
+// U+FFFD, as a browser's decoder reads it.
+[[nodiscard]] std::string to_valid_utf8(std::string_view bytes);
 
 // Number of scalar values in valid UTF-8 `text`.
 [[nodiscard]] std::size_t scalar_count(std::string_view text) noexcept;

@@ -87,12 +87,12 @@ std::optional<std::string> decode_with_iconv(std::string_view bytes, const std::
     ::iconv(cd, nullptr, nullptr, &o, &o_left);
     out.append(buffer.data(), static_cast<std::size_t>(o - buffer.data()));
     ::iconv_close(cd);
-    return is_valid_utf8(out) ? out : utf8_lossy(out);
+    return is_valid_utf8(out) ? out : to_valid_utf8(out);
 }
 
 std::string decode_utf16(std::string_view bytes, const char* encoding) {
     auto text = decode_with_iconv(bytes, encoding, 2);
-    return text ? *std::move(text) : utf8_lossy(bytes);
+    return text ? *std::move(text) : to_valid_utf8(bytes);
 }
 
 enum class Family { utf8, windows_1252, utf16le, utf16be, other };
@@ -153,64 +153,17 @@ std::string_view content_type_charset(std::string_view content_type) noexcept {
     return {};
 }
 
-std::string utf8_lossy(std::string_view bytes) {
-    if (is_valid_utf8(bytes)) return std::string(bytes);
-    std::string out;
-    out.reserve(bytes.size() + 8);
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            out += static_cast<char>(lead);
-            ++i;
-            continue;
-        }
-        std::size_t needed = 0;
-        unsigned char lower = 0x80, upper = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            needed = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            needed = 2;
-            if (lead == 0xE0) lower = 0xA0;
-            if (lead == 0xED) upper = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            needed = 3;
-            if (lead == 0xF0) lower = 0x90;
-            if (lead == 0xF4) upper = 0x8F;
-        } else {
-            out += replacement;
-            ++i;
-            continue;
-        }
-        // One replacement per maximal malformed subsequence; the byte that broke
-        // the sequence is read again as the start of the next one.
-        std::size_t seen = 1;
-        for (; seen <= needed && i + seen < bytes.size(); ++seen) {
-            auto c = static_cast<unsigned char>(bytes[i + seen]);
-            if (c < lower || c > upper) break;
-            lower = 0x80;
-            upper = 0xBF;
-        }
-        if (seen > needed) {
-            out.append(bytes.substr(i, needed + 1));
-        } else {
-            out += replacement;
-        }
-        i += seen;
-    }
-    return out;
-}
 
 std::string decode_response_text(std::string_view body, std::string_view content_type) {
     // A byte-order mark decides the encoding whatever the header says.
-    if (body.starts_with("\xEF\xBB\xBF")) return utf8_lossy(body.substr(3));
+    if (body.starts_with("\xEF\xBB\xBF")) return to_valid_utf8(body.substr(3));
     if (body.starts_with("\xFF\xFE")) return decode_utf16(body.substr(2), "UTF-16LE");
     if (body.starts_with("\xFE\xFF")) return decode_utf16(body.substr(2), "UTF-16BE");
 
     std::string label(trim_http_space(content_type_charset(content_type)));
     for (char& c : label) c = ascii_lower(c);
     switch (family_of(label)) {
-        case Family::utf8: return utf8_lossy(body);
+        case Family::utf8: return to_valid_utf8(body);
         case Family::windows_1252: return decode_windows_1252(body);
         case Family::utf16le: return decode_utf16(body, "UTF-16LE");
         case Family::utf16be: return decode_utf16(body, "UTF-16BE");
@@ -219,7 +172,7 @@ std::string decode_response_text(std::string_view body, std::string_view content
     if (is_plain_label(label)) {
         if (auto text = decode_with_iconv(body, label, 1)) return *std::move(text);
     }
-    return utf8_lossy(body);
+    return to_valid_utf8(body);
 }
 
 }  // namespace kes

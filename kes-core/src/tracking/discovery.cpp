@@ -37,7 +37,7 @@ std::vector<fs::path> child_folders(const fs::path& folder) {
             is_folder = ::lstat(child.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
         }
         if (!is_folder) continue;
-        std::string name = lossy_utf8(raw);
+        std::string name = to_valid_utf8(raw);
         if (name.starts_with('.') || ignored(name)) continue;
         out.push_back(std::move(child));
     }
@@ -60,7 +60,7 @@ Result<fs::path> root(const fs::path& folder) {
 
 std::string file_id(const fs::path& path) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return lossy_utf8(path.native());
+    if (::stat(path.c_str(), &info) != 0) return to_valid_utf8(path.native());
     std::uint64_t device;
     // Widened with its sign where the platform's device number is signed.
     if constexpr (std::is_signed_v<decltype(info.st_dev)>)

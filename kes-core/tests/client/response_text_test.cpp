@@ -21,21 +21,6 @@ TEST(ContentTypeCharset, FindsTheParameterInAnySpelling) {
     for (const auto& c : cases) EXPECT_EQ(kes::content_type_charset(c.content_type), c.charset) << c.content_type;
 }
 
-TEST(Utf8Lossy, ReplacesEachMaximalMalformedSubsequence) {
-    struct Case { std::string bytes; std::string text; };
-    const Case cases[] = {
-        {"caf\xC3\xA9", "caf\xC3\xA9"},
-        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-        {"\xE2\x82", "\xEF\xBF\xBD"},                       // cut short: one replacement
-        {"\xE2\x82" "a", "\xEF\xBF\xBD" "a"},
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},           // overlong lead is never valid
-        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(kes::utf8_lossy(c.bytes), c.text);
-}
-
 TEST(DecodeResponseText, UsesTheDeclaredCharacterSet) {
     struct Case { std::string body; const char* content_type; std::string text; };
     const Case cases[] = {

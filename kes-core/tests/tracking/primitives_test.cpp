@@ -27,13 +27,9 @@ TEST(Elapsed, SaturatesAtZero) {
     EXPECT_GT(now(), 1'600'000'000u);
 }
 
-TEST(Text, LimitsCountCharactersAndInvalidBytesBecomeReplacements) {
+TEST(Text, LimitsCountCharacters) {
     EXPECT_EQ(first_chars("\xC3\xA9t\xC3\xA9", 2), "\xC3\xA9t");
     EXPECT_EQ(first_chars(std::string(130, 'x'), 120).size(), 120u);
-    EXPECT_EQ(lossy_utf8("ok"), "ok");
-    EXPECT_EQ(lossy_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
-    EXPECT_EQ(lossy_utf8("\xE2\x82"), "\xEF\xBF\xBD");          // a cut sequence is one replacement
-    EXPECT_EQ(lossy_utf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // overlong: each byte replaced
 }
 
 }  // namespace

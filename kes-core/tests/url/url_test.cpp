@@ -104,6 +104,9 @@ TEST(UrlComponents, AbsentAndEmptyPartsAreTold) {
     const auto bytes = Url::parse("https://h/a\xFF" "b");
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes->pathname(), "/a%EF%BF%BDb");
+    const auto cut = Url::parse("https://h/a\xE2\x82" "b\tc");  // a cut sequence is one replacement
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->pathname(), "/a%EF%BF%BDbc");
     EXPECT_FALSE(Url::parse("https://h\xFF/"));
 }
 

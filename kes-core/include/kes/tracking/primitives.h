@@ -23,7 +23,4 @@ namespace kes::tracking {
 // The first `limit` characters of valid UTF-8 `text`, never cutting a character.
 [[nodiscard]] std::string first_chars(std::string_view text, std::size_t limit);
 
-// `bytes` as valid UTF-8: every ill-formed sequence becomes U+FFFD.
-[[nodiscard]] std::string lossy_utf8(std::string_view bytes);
-
 }  // namespace kes::tracking
