@@ -20,6 +20,14 @@ using TrackingLock = Guarded<TrackingState>::Lock;
     return {};
 }
 
+// The lock for a command that will save: refused while the store is broken.
+[[nodiscard]] inline Result<TrackingLock> lock_for_change(const CommandContext& context) {
+    auto tracking = lock_tracking(context);
+    if (!tracking) return tracking;
+    if (auto usable = refuse_while_broken(**tracking); !usable) return fail(usable.error());
+    return tracking;
+}
+
 [[nodiscard]] inline bool in_active_workspace(const TrackingState& tracking, const tracking::Repository& repository) {
     return tracking.active_workspace && *tracking.active_workspace == repository.workspace_id;
 }

@@ -40,10 +40,9 @@ Answer tracking_configure(const CommandContext& context, const Json& values) {
     if (mode != tracking::mode::automatic && mode != tracking::mode::assisted && mode != tracking::mode::manual) {
         return fail("Unknown tracking mode");
     }
-    auto tracking = lock_tracking(context);
+    auto tracking = lock_for_change(context);
     if (!tracking) return fail(tracking.error());
     auto& state = **tracking;
-    if (auto usable = refuse_while_broken(state); !usable) return fail(usable.error());
     if (find_in_active_workspace(state, repository_id) == nullptr) {
         return fail(messages::repository_outside_workspace);
     }
@@ -65,10 +64,9 @@ Answer tracking_settings(const CommandContext& context, const Json& values) {
     if (!settings) return fail("Command tracking_settings: argument \"settings\" must be a settings object");
 
     if (auto valid = settings->validate(); !valid) return fail(valid.error());
-    auto tracking = lock_tracking(context);
+    auto tracking = lock_for_change(context);
     if (!tracking) return fail(tracking.error());
     auto& state = **tracking;
-    if (auto usable = refuse_while_broken(state); !usable) return fail(usable.error());
     // Shared by every workspace; any active one will do.
     if (!state.active_workspace) return fail(messages::open_workspace_first);
     state.tracker.settings = *settings;
@@ -80,10 +78,9 @@ Answer tracking_finish(const CommandContext& context, const Json& values) {
     auto repository_id = args.string("repositoryId");
     if (args.error()) return fail(*args.error());
 
-    auto tracking = lock_tracking(context);
+    auto tracking = lock_for_change(context);
     if (!tracking) return fail(tracking.error());
     auto& state = **tracking;
-    if (auto usable = refuse_while_broken(state); !usable) return fail(usable.error());
     if (find_in_active_workspace(state, repository_id) == nullptr) {
         return fail(messages::repository_outside_workspace);
     }
@@ -96,10 +93,9 @@ Answer tracking_remove_session(const CommandContext& context, const Json& values
     auto id = args.string("id");
     if (args.error()) return fail(*args.error());
 
-    auto tracking = lock_tracking(context);
+    auto tracking = lock_for_change(context);
     if (!tracking) return fail(tracking.error());
     auto& state = **tracking;
-    if (auto usable = refuse_while_broken(state); !usable) return fail(usable.error());
     auto& sessions = state.tracker.sessions;
     auto session = std::ranges::find(sessions, id, &tracking::Session::id);
     if (session != sessions.end() && find_in_active_workspace(state, session->repository_id) == nullptr) {
