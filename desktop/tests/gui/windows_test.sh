@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The real program under Xvfb: it shows the main window, opens the timer window
-# through the page, keeps running while either is open and ends when the last
-# closes. A screenshot of each window goes to the artifacts folder.
+# through the page (once, however often it is asked), keeps running while either
+# window is open and ends when the last one closes. A screenshot of each window
+# goes to the artifacts folder.
 set -uo pipefail
-program=$1 work=$2 artifacts=$3
+program=$1 work=$2 artifacts=$3 closer=$4
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/harness_env.sh"
 source "$here/webdriver.sh"
@@ -11,38 +12,63 @@ harness_env "$work"
 mkdir -p "$artifacts"
 failures=0
 
-# A copy under the work folder, so the running program is found by its own path.
-cp "$program" "$work/kestrum_desktop" && cp -r "$(dirname "$program")/ui" "$work/ui"
-program="$work/kestrum_desktop"
-
-wd_start "$program" "$work/webdriver.log" || { echo "FAIL: no WebDriver session"; tail -20 "$work/webdriver.log"; exit 1; }
 trap wd_stop EXIT
-pid=$(pgrep -xf "$program.*" | head -n 1)
+wd_start "$program" "$work/webdriver.log" || { echo "FAIL: no WebDriver session"; tail -20 "$work/webdriver.log"; exit 1; }
+pid=$wd_program_pid
 
-window_id() { xdotool search --name "^$1\$" 2>/dev/null | head -n 1; }
+windows_named() { xdotool search --name "^$1\$" 2>/dev/null; }
+window_id() { windows_named "$1" | head -n 1; }
 size_of() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
+min_size_of() { xprop -id "$1" WM_NORMAL_HINTS | sed -n 's/.*minimum size: \([0-9]*\) by \([0-9]*\).*/\1x\2/p'; }
+kept_above() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE && echo above || echo normal; }
+running() { kill -0 "$pid" 2>/dev/null && echo running || echo ended; }
+timer_shown() { [ -n "$(window_id 'Kestrum · Timer')" ]; }
+timer_gone() { [ -z "$(window_id 'Kestrum · Timer')" ]; }
+# Closing a window as the window manager does for its close button.
+close_window() { "$closer" "$1"; }
 
 main=$(window_id "Kestrum")
 expect "main window" "$( [ -n "$main" ] && size_of "$main")" "1440x940"
+expect "main window minimum" "$( [ -n "$main" ] && min_size_of "$main")" "760x600"
+expect "main window not kept above" "$( [ -n "$main" ] && kept_above "$main")" "normal"
+[ -n "$main" ] && import -window "$main" "$artifacts/desktop-main.png"
+
 expect "timer opened through the page" "$(wd_native open_compact_timer '{}')" '{"ok":null}'
-sleep 2
+wait_for 10 timer_shown
 timer=$(window_id "Kestrum · Timer")
 expect "timer window" "$( [ -n "$timer" ] && size_of "$timer")" "480x460"
-expect "second call creates no window" "$(wd_native open_compact_timer '{}')" '{"ok":null}'
-expect "one timer window" "$(xdotool search --name '^Kestrum · Timer$' | wc -l)" "1"
-[ -n "$main" ] && import -window "$main" "$artifacts/desktop-main.png"
+expect "timer window minimum" "$( [ -n "$timer" ] && min_size_of "$timer")" "360x380"
+expect "timer window kept above" "$( [ -n "$timer" ] && kept_above "$timer")" "above"
+expect "second call answers" "$(wd_native open_compact_timer '{}')" '{"ok":null}'
+sleep 0.5
+expect "still one timer window" "$(windows_named 'Kestrum · Timer' | wc -l)" "1"
 [ -n "$timer" ] && import -window "$timer" "$artifacts/desktop-timer.png"
-
-# Closing the main window leaves the program running with the timer window.
-wd DELETE /window >/dev/null
-sleep 1
-expect "runs on with the timer window" "$(kill -0 "$pid" 2>/dev/null && echo running)" "running"
-handles=$(wd GET /window/handles)
-timer_handle=$(jq -r '.[0] // empty' <<<"$handles")
+# The timer window shows the app's timer route.
+main_handle=$(wd GET /window | jq -r '.')
+timer_handle=$(wd GET /window/handles | jq -r --arg m "$main_handle" '[.[] | select(. != $m)][0] // empty')
 if [ -n "$timer_handle" ]; then
   wd POST /window "$(jq -n --arg h "$timer_handle" '{handle: $h}')" >/dev/null
-  wd DELETE /window >/dev/null
+  expect "timer route" "$(wd GET /url)" '"kestrum://app/timer"'
+  wd POST /window "$(jq -n --arg h "$main_handle" '{handle: $h}')" >/dev/null
+else
+  expect "timer route" "no browsing context" '"kestrum://app/timer"'
 fi
-for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-expect "ends with the last window" "$(kill -0 "$pid" 2>/dev/null && echo running || echo ended)" "ended"
+
+# A closed timer window is replaced by a fresh one on the next call.
+[ -n "$timer" ] && close_window "$timer"
+wait_for 10 timer_gone
+expect "timer closed, program runs on" "$(running)" "running"
+expect "reopened through the page" "$(wd_native open_compact_timer '{}')" '{"ok":null}'
+wait_for 10 timer_shown
+timer=$(window_id "Kestrum · Timer")
+expect "reopened timer window" "$( [ -n "$timer" ] && size_of "$timer")" "480x460"
+
+# Closing the main window leaves the program running with the timer window;
+# closing that too ends it.
+[ -n "$main" ] && close_window "$main"
+sleep 1
+expect "runs on with the timer window" "$(running)" "running"
+[ -n "$timer" ] && close_window "$timer"
+wait_for 10 [ "$(running)" = ended ]
+expect "ends with the last window" "$(running)" "ended"
 exit $((failures > 0))
