@@ -27,6 +27,20 @@ build_sanitize() {
     -DKES_SANITIZE=ON -DKES_FUZZ=ON -DKES_BUILD_BENCH=OFF -DKES_DEV_BUILD=ON
 }
 
+# The desktop program loading its pages from the UI dev server (scripts/run --ui-dev).
+build_ui_dev() {
+  local dir="$root/build/ui-dev" log="$root/build/ui-dev.log"
+  mkdir -p "$root/build"
+  echo "build: ui-dev"
+  if ! { cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKES_DEV_BUILD=ON \
+           -DKES_DESKTOP_DEV_SERVER=ON -DKES_BUILD_TESTS=OFF -DKES_BUILD_BENCH=OFF &&
+         cmake --build "$dir" -j "$jobs" --target kestrum_desktop; } >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "build: ui-dev failed (full log: build/ui-dev.log)"
+    return 1
+  fi
+}
+
 build_release() {
   configure_and_build release -DCMAKE_BUILD_TYPE=Release -DKES_BUILD_TESTS=OFF -DKES_DEV_BUILD=OFF
 }
