@@ -116,8 +116,11 @@ int main() {
         std::vector<std::thread> threads;
         for (int t = 0; t < kConnections; ++t) {
             threads.emplace_back([&, t] {
+                // Kept alive and without Nagle's delay on the separate header and
+                // body writes, as browsers and curl connect.
                 httplib::Client client("127.0.0.1", port);
                 client.set_keep_alive(true);
+                client.set_tcp_nodelay(true);
                 while (next.fetch_add(1) < kSnapshotRequests) {
                     const auto start = Clock::now();
                     auto r = client.Get(path, auth);
@@ -141,6 +144,7 @@ int main() {
             threads.emplace_back([&] {
                 httplib::Client client("127.0.0.1", port);
                 client.set_keep_alive(true);
+                client.set_tcp_nodelay(true);
                 int i;
                 while ((i = next.fetch_add(1)) < kCreates) {
                     const Seconds at = 1500000000 + static_cast<Seconds>(i) * 600;

@@ -278,9 +278,12 @@ void App::handle_api(const httplib::Request& request, httplib::Response& respons
         status = outcome->status;
         response.status = outcome->status;
         for (const auto& [name, value] : outcome->headers) response.set_header(name, value);
-        body = outcome->text ? *outcome->text
-                             : outcome->body.dump(-1, ' ', false, Json::error_handler_t::replace);
-        response.set_content(body, outcome->content_type);
+        std::string text = outcome->text ? std::move(*outcome->text)
+                                         : outcome->body.dump(-1, ' ', false, Json::error_handler_t::replace);
+        if (!scope.empty()) body = text;  // kept for replay
+        // Moved, not copied: a snapshot reply is large.
+        response.body = std::move(text);
+        response.set_header("Content-Type", outcome->content_type);
     } else {
         body = render_error(outcome.error(), request_id);
         send_error(response, outcome.error(), request_id, status);

@@ -269,7 +269,50 @@ CREATE TABLE closes (
 );
 )sql";
 
-constexpr std::array<std::string_view, 1> kMigrations = {kMigration001};
+// Lifetime totals per project, kept in step by the entry store on every change
+// of an entry (and rebuilt when the workspace's rounding changes), so reading
+// them does not scan a workspace's whole history. Interval indexes carry both
+// ends so overlap and period queries filter inside the index.
+constexpr std::string_view kMigration002 = R"sql(
+DROP INDEX time_entries_workspace_start;
+CREATE INDEX time_entries_workspace_start ON time_entries(workspace_id, started_at, ended_at);
+CREATE INDEX time_entries_workspace_end ON time_entries(workspace_id, ended_at, started_at);
+
+-- Lists come in name order straight from the index, without a sort per request.
+DROP INDEX clients_workspace;
+CREATE INDEX clients_workspace_name ON clients(workspace_id, name, id);
+DROP INDEX projects_workspace;
+CREATE INDEX projects_workspace_name ON projects(workspace_id, name, id);
+
+CREATE TABLE project_totals (
+  project_id TEXT PRIMARY KEY REFERENCES projects(id) ON DELETE CASCADE,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  actual_seconds INTEGER NOT NULL DEFAULT 0,
+  billable_seconds INTEGER NOT NULL DEFAULT 0,
+  eligible_value INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX project_totals_workspace ON project_totals(workspace_id);
+
+INSERT INTO project_totals (project_id, workspace_id, actual_seconds, billable_seconds, eligible_value)
+SELECT t.project_id, t.workspace_id, SUM(t.actual), SUM(CASE WHEN t.counts = 1 THEN t.actual ELSE 0 END),
+       SUM(CASE WHEN t.counts = 1 AND t.invoice_id IS NULL AND (t.model = 'hourly' OR t.overage_decision = 'invoice')
+                THEN (((t.uncovered + t.step - 1) / t.step) * t.step * t.rate + 1800) / 3600 ELSE 0 END)
+FROM (
+  SELECT e.project_id, e.workspace_id, e.invoice_id, e.overage_decision, e.rate, p.model,
+         e.ended_at - e.started_at AS actual,
+         CASE WHEN e.ended_at - e.started_at - e.covered_seconds > 0
+              THEN e.ended_at - e.started_at - e.covered_seconds ELSE 0 END AS uncovered,
+         CASE WHEN w.rounding_minutes > 0 THEN w.rounding_minutes * 60 ELSE 1 END AS step,
+         CASE WHEN e.billable = 1 AND (e.overage_decision IS NULL OR e.overage_decision <> 'write_off')
+              THEN 1 ELSE 0 END AS counts
+  FROM time_entries e
+  JOIN projects p ON p.id = e.project_id
+  JOIN workspaces w ON w.id = e.workspace_id
+) t
+GROUP BY t.project_id, t.workspace_id;
+)sql";
+
+constexpr std::array<std::string_view, 2> kMigrations = {kMigration001, kMigration002};
 
 }  // namespace
 

@@ -19,9 +19,11 @@ Outcome<Reply> snapshot(RequestContext& ctx) {
         return invalid("The period must end after it starts and span at most 400 days.");
     }
     db::Transaction read(ctx.db, false);
-    auto body = build_snapshot(ctx.db, *ctx.principal, *from, *to, ctx.now);
+    auto body = render_snapshot(ctx.db, *ctx.principal, *from, *to, ctx.now);
     if (!body) return std::unexpected(body.error());
-    return json_reply(std::move(*body));
+    Reply reply;
+    reply.text = std::move(*body);
+    return reply;
 }
 
 Outcome<Reply> put_settings(RequestContext& ctx) {

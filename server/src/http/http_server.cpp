@@ -28,6 +28,9 @@ HttpServer::HttpServer(App& app) : app_(app) {
     server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     server_->set_payload_max_length(4 * 1024 * 1024);
     server_->set_keep_alive_max_count(1000);
+    // Headers and body go out in separate writes; without this the body can wait
+    // for a delayed acknowledgement of the headers.
+    server_->set_tcp_nodelay(true);
     // Errors httplib raises itself (an oversized body, a malformed request) get the envelope too.
     server_->set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (!response.body.empty()) return;

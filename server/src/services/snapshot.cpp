@@ -1,7 +1,10 @@
 #include "services/snapshot.h"
 
-#include <map>
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
+#include "http/json_writer.h"
 #include "services/billing_rules.h"
 #include "services/metrics.h"
 #include "services/timer.h"
@@ -13,32 +16,34 @@
 namespace kes::server {
 namespace {
 
-template <class T>
-Json opt(const std::optional<T>& v) {
-    return v ? Json(*v) : Json();
+void write_workspace(JsonWriter& w, const store::WorkspaceRow& ws) {
+    w.begin_object()
+        .field("id", ws.id)
+        .field("name", ws.name)
+        .field("timezone", ws.timezone)
+        .field("week_start", ws.week_start)
+        .field("default_rate", ws.default_rate)
+        .field("target_rate", ws.target_rate)
+        .field("cost_rate", ws.cost_rate)
+        .field("capacity_seconds", ws.capacity_seconds)
+        .field("payment_terms", ws.payment_terms)
+        .field("rounding_minutes", ws.rounding_minutes)
+        .field("ai_enabled", ws.ai_enabled)
+        .field("digest_enabled", ws.digest_enabled)
+        .field("business_email", ws.business_email)
+        .field("business_address", ws.business_address)
+        .end_object();
 }
 
-Json workspace_json(const store::WorkspaceRow& w) {
-    return Json{{"id", w.id},
-                {"name", w.name},
-                {"timezone", w.timezone},
-                {"week_start", w.week_start},
-                {"default_rate", w.default_rate},
-                {"target_rate", opt(w.target_rate)},
-                {"cost_rate", opt(w.cost_rate)},
-                {"capacity_seconds", opt(w.capacity_seconds)},
-                {"payment_terms", w.payment_terms},
-                {"rounding_minutes", w.rounding_minutes},
-                {"ai_enabled", w.ai_enabled},
-                {"digest_enabled", w.digest_enabled},
-                {"business_email", w.business_email},
-                {"business_address", w.business_address}};
+std::optional<std::string> timestamp(const std::optional<Seconds>& at) {
+    if (!at) return std::nullopt;
+    return format_timestamp(*at);
 }
 
 }  // namespace
 
-Outcome<Json> build_snapshot(db::Connection& db, const Principal& principal, std::int64_t from_day,
-                             std::int64_t to_day, Seconds now) {
+Outcome<std::string> render_snapshot(db::Connection& db, const Principal& principal, std::int64_t from_day,
+                                     std::int64_t to_day, Seconds now) {
     const std::string& ws = *principal.workspace_id;
     const auto workspace = store::find_workspace(db, ws);
     if (!workspace) return api_error(403, "ONBOARDING_REQUIRED", "Create your workspace to continue.");
@@ -48,19 +53,44 @@ Outcome<Json> build_snapshot(db::Connection& db, const Principal& principal, std
 
     const auto clients = store::list_clients(db, ws);
     const auto projects = store::list_projects(db, ws);
-    std::map<std::string, const store::ClientRow*> client_by_id;
+    std::unordered_map<std::string_view, const store::ClientRow*> client_by_id;
     for (const auto& c : clients) client_by_id[c.id] = &c;
-    std::map<std::string, std::int64_t> project_count;
+    std::unordered_map<std::string_view, std::int64_t> project_count;
     for (const auto& p : projects) ++project_count[p.client_id];
+    const auto totals_rows = store::project_totals(db, ws);
+    std::unordered_map<std::string_view, const store::ProjectTotals*> totals_by_project;
+    for (const auto& t : totals_rows) totals_by_project[t.project_id] = &t;
 
-    // Entries of the period and their metrics.
+    JsonWriter w;
+    w.reserve(64 * 1024);
+    w.begin_object()
+        .field("mode", workspace->mode)
+        .field("serverTime", format_timestamp(now))
+        .key("user")
+        .begin_object()
+        .field("name", principal.user_name)
+        .end_object()
+        .key("workspace");
+    write_workspace(w, *workspace);
+    w.key("account").begin_object().end_object().field("timer", timer::timer_json(db, ws));
+
+    // Entries of the period, written as they are read; the metrics come after them.
+    std::unordered_map<std::string_view, const store::ProjectRow*> project_by_id;
+    for (const auto& p : projects) project_by_id[p.id] = &p;
     const auto entries = store::entries_for_period(db, ws, from, to);
     std::vector<WorkInterval> work;
+    work.reserve(entries.size());
     std::int64_t eligible_value = 0;
-    Json entry_list = Json::array();
-    for (const auto& view : entries) {
-        const auto& e = view.entry;
-        const auto treatment = entry_treatment(view.model, e.billable, e.overage_decision);
+    JsonWriter entry_list;
+    entry_list.reserve(entries.size() * 600);
+    entry_list.begin_array();
+    for (const auto& e : entries) {
+        const auto project = project_by_id.find(e.project_id);
+        if (project == project_by_id.end()) continue;  // cannot happen: entries keep their project
+        const auto& p = *project->second;
+        const auto client = client_by_id.find(p.client_id);
+        if (client == client_by_id.end()) continue;
+        const auto treatment = entry_treatment(p.model, e.billable, e.overage_decision);
         const std::int64_t actual = e.ended_at - e.started_at;
         const std::int64_t billed = billed_seconds(actual, e.covered_seconds, treatment != "nonbillable",
                                                    workspace->rounding_minutes);
@@ -68,70 +98,86 @@ Outcome<Json> build_snapshot(db::Connection& db, const Principal& principal, std
         if (e.started_at >= from && e.started_at < to && !e.invoice_id && is_hourly_charge(treatment)) {
             eligible_value += value_cents(billed, e.rate);
         }
-        entry_list.push_back({{"id", e.id},
-                              {"version", e.version},
-                              {"project_id", e.project_id},
-                              {"task_id", opt(e.task_id)},
-                              {"project_name", view.project_name},
-                              {"client_name", view.client_name},
-                              {"color", view.color},
-                              {"description", e.description},
-                              {"started_at", format_timestamp(e.started_at)},
-                              {"ended_at", format_timestamp(e.ended_at)},
-                              {"actual_seconds", actual},
-                              {"billed_seconds", billed},
-                              {"covered_seconds", e.covered_seconds},
-                              {"rate", e.rate},
-                              {"treatment", treatment},
-                              {"billable", e.billable},
-                              {"reviewed", e.reviewed},
-                              {"overlap", e.overlap},
-                              {"invoice_id", opt(e.invoice_id)}});
+        entry_list.begin_object()
+            .field("id", e.id)
+            .field("version", e.version)
+            .field("project_id", e.project_id)
+            .field("task_id", e.task_id)
+            .field("project_name", p.name)
+            .field("client_name", client->second->name)
+            .field("color", p.color)
+            .field("description", e.description)
+            .field("started_at", format_timestamp(e.started_at))
+            .field("ended_at", format_timestamp(e.ended_at))
+            .field("actual_seconds", actual)
+            .field("billed_seconds", billed)
+            .field("covered_seconds", e.covered_seconds)
+            .field("rate", e.rate)
+            .field("treatment", treatment)
+            .field("billable", e.billable)
+            .field("reviewed", e.reviewed)
+            .field("overlap", e.overlap)
+            .field("invoice_id", e.invoice_id)
+            .end_object();
     }
+    entry_list.end_array();
+    const std::string entry_text = entry_list.take();
+
     const auto totals = period_totals(zone, from_day, to_day, work);
-    Json daily = Json::array();
-    for (const auto& d : totals.daily) {
-        daily.push_back({{"date", format_date(d.day)}, {"billable", d.billable}, {"nonbillable", d.nonbillable}});
-    }
-    Json capacity_utilization = nullptr;
+    std::optional<double> capacity_utilization;
     if (workspace->capacity_seconds && *workspace->capacity_seconds > 0) {
         const double capacity = static_cast<double>(*workspace->capacity_seconds) * static_cast<double>(to_day - from_day) / 7.0;
         capacity_utilization = static_cast<double>(totals.billable_seconds) / capacity;
     }
     // No billing records exist yet; these figures come from invoices and payments.
-    const Json metrics = {{"from", format_date(from_day)},
-                          {"to", format_date(to_day)},
-                          {"actual_seconds", totals.actual_seconds},
-                          {"billable_seconds", totals.billable_seconds},
-                          {"eligible_value", eligible_value},
-                          {"outstanding", 0},
-                          {"cash", 0},
-                          {"issued_value", 0},
-                          {"refunds", 0},
-                          {"fees", 0},
-                          {"utilization", opt(totals.utilization)},
-                          {"capacity_utilization", capacity_utilization},
-                          {"daily", daily}};
-
-    Json client_list = Json::array();
-    for (const auto& c : clients) {
-        client_list.push_back({{"id", c.id},
-                               {"name", c.name},
-                               {"email", c.email},
-                               {"address", c.address},
-                               {"color", c.color},
-                               {"default_rate", opt(c.default_rate)},
-                               {"payment_terms", c.payment_terms},
-                               {"archived_at", c.archived_at ? Json(format_timestamp(*c.archived_at)) : Json()},
-                               {"project_count", project_count[c.id]},
-                               {"outstanding", 0}});
+    w.key("metrics")
+        .begin_object()
+        .field("from", format_date(from_day))
+        .field("to", format_date(to_day))
+        .field("actual_seconds", totals.actual_seconds)
+        .field("billable_seconds", totals.billable_seconds)
+        .field("eligible_value", eligible_value)
+        .field("outstanding", 0)
+        .field("cash", 0)
+        .field("issued_value", 0)
+        .field("refunds", 0)
+        .field("fees", 0)
+        .field("utilization", totals.utilization)
+        .field("capacity_utilization", capacity_utilization)
+        .key("daily")
+        .begin_array();
+    for (const auto& d : totals.daily) {
+        w.begin_object()
+            .field("date", format_date(d.day))
+            .field("billable", d.billable)
+            .field("nonbillable", d.nonbillable)
+            .end_object();
     }
+    w.end_array().end_object();
 
-    std::map<std::string, store::ProjectTotals> project_totals;
-    for (auto& t : store::project_totals(db, ws, workspace->rounding_minutes * 60)) project_totals[t.project_id] = t;
-    Json project_list = Json::array();
+    w.key("clients").begin_array();
+    for (const auto& c : clients) {
+        const auto count = project_count.find(c.id);
+        w.begin_object()
+            .field("id", c.id)
+            .field("name", c.name)
+            .field("email", c.email)
+            .field("address", c.address)
+            .field("color", c.color)
+            .field("default_rate", c.default_rate)
+            .field("payment_terms", c.payment_terms)
+            .field("archived_at", timestamp(c.archived_at))
+            .field("project_count", count != project_count.end() ? count->second : 0)
+            .field("outstanding", 0)
+            .end_object();
+    }
+    w.end_array();
+
+    const store::ProjectTotals no_totals;
+    w.key("projects").begin_array();
     for (const auto& p : projects) {
-        const auto& t = project_totals[p.id];
+        const auto found = totals_by_project.find(p.id);
+        const auto& t = found != totals_by_project.end() ? *found->second : no_totals;
         const auto target = p.target_rate ? p.target_rate : workspace->target_rate;
         const auto cost = p.cost_rate ? p.cost_rate : workspace->cost_rate;
         std::int64_t underquote = 0;
@@ -139,58 +185,56 @@ Outcome<Json> build_snapshot(db::Connection& db, const Principal& principal, std
             underquote = std::max<std::int64_t>(0, value_cents(t.actual_seconds, *target) - p.fee);
         }
         const auto client = client_by_id.find(p.client_id);
-        project_list.push_back({{"id", p.id},
-                                {"name", p.name},
-                                {"description", p.description},
-                                {"client_id", p.client_id},
-                                {"client_name", client != client_by_id.end() ? client->second->name : ""},
-                                {"status", p.status},
-                                {"model", p.model},
-                                {"rate", opt(p.rate)},
-                                {"fee", p.fee},
-                                {"color", p.color},
-                                {"estimate_seconds", opt(p.estimate_seconds)},
-                                {"actual_seconds", t.actual_seconds},
-                                {"billable_seconds", t.billable_seconds},
-                                {"realized_rate", nullptr},
-                                {"target_rate", opt(target)},
-                                {"cost_rate", opt(cost)},
-                                {"cash", nullptr},
-                                {"contribution", nullptr},
-                                {"contribution_margin", nullptr},
-                                {"eligible_value", t.eligible_value},
-                                {"underquote", underquote}});
+        w.begin_object()
+            .field("id", p.id)
+            .field("name", p.name)
+            .field("description", p.description)
+            .field("client_id", p.client_id)
+            .field("client_name", client != client_by_id.end() ? std::string_view(client->second->name) : "")
+            .field("status", p.status)
+            .field("model", p.model)
+            .field("rate", p.rate)
+            .field("fee", p.fee)
+            .field("color", p.color)
+            .field("estimate_seconds", p.estimate_seconds)
+            .field("actual_seconds", t.actual_seconds)
+            .field("billable_seconds", t.billable_seconds)
+            .field("realized_rate", nullptr)
+            .field("target_rate", target)
+            .field("cost_rate", cost)
+            .field("cash", nullptr)
+            .field("contribution", nullptr)
+            .field("contribution_margin", nullptr)
+            .field("eligible_value", t.eligible_value)
+            .field("underquote", underquote)
+            .end_object();
     }
+    w.end_array();
 
-    Json task_list = Json::array();
+    w.key("tasks").begin_array();
     for (const auto& t : store::list_tasks(db, ws)) {
-        task_list.push_back({{"id", t.id},
-                             {"project_id", t.project_id},
-                             {"title", t.title},
-                             {"completed_at", t.completed_at ? Json(format_timestamp(*t.completed_at)) : Json()}});
+        w.begin_object()
+            .field("id", t.id)
+            .field("project_id", t.project_id)
+            .field("title", t.title)
+            .field("completed_at", timestamp(t.completed_at))
+            .end_object();
     }
+    w.end_array();
 
-    return Json{{"mode", workspace->mode},
-                {"serverTime", format_timestamp(now)},
-                {"user", {{"name", principal.user_name}}},
-                {"workspace", workspace_json(*workspace)},
-                {"account", Json::object()},
-                {"timer", timer::timer_json(db, ws)},
-                {"metrics", metrics},
-                {"clients", client_list},
-                {"projects", project_list},
-                {"tasks", task_list},
-                {"entries", entry_list},
-                {"milestones", Json::array()},
-                {"buckets", Json::array()},
-                {"periods", Json::array()},
-                {"agreements", Json::array()},
-                {"invoices", Json::array()},
-                {"suggestions", store::list_suggestions(db, ws)},
-                {"notifications", store::list_notifications(db, ws, now)},
-                {"repositories", store::list_repositories(db, ws)},
-                {"closes", store::list_closes(db, ws)},
-                {"operations", Json::array()}};
+    w.key("entries").raw(entry_text);
+    w.field("milestones", Json::array())
+        .field("buckets", Json::array())
+        .field("periods", Json::array())
+        .field("agreements", Json::array())
+        .field("invoices", Json::array())
+        .field("suggestions", store::list_suggestions(db, ws))
+        .field("notifications", store::list_notifications(db, ws, now))
+        .field("repositories", store::list_repositories(db, ws))
+        .field("closes", store::list_closes(db, ws))
+        .field("operations", Json::array())
+        .end_object();
+    return w.take();
 }
 
 }  // namespace kes::server

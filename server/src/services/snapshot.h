@@ -1,12 +1,16 @@
 #pragma once
-// The workspace snapshot every screen reads, for the local days [from_day, to_day).
+// The workspace snapshot every screen reads, for the local days [from_day, to_day),
+// rendered as JSON text (it is the largest reply, so it is written directly).
+// Call inside a read transaction so every part comes from one state.
+
+#include <string>
 
 #include "http/api_error.h"
 #include "http/context.h"
 
 namespace kes::server {
 
-[[nodiscard]] Outcome<Json> build_snapshot(db::Connection& db, const Principal& principal, std::int64_t from_day,
-                                           std::int64_t to_day, Seconds now);
+[[nodiscard]] Outcome<std::string> render_snapshot(db::Connection& db, const Principal& principal,
+                                                   std::int64_t from_day, std::int64_t to_day, Seconds now);
 
 }  // namespace kes::server

@@ -1,5 +1,6 @@
 #include "storage/accounts_store.h"
 
+#include "storage/entry_store.h"
 #include "util/crypto.h"
 
 namespace kes::server::store {
@@ -85,12 +86,15 @@ std::string insert_workspace(db::Connection& db, const WorkspaceRow& w, Seconds 
 }
 
 void update_workspace(db::Connection& db, const WorkspaceRow& w) {
+    const auto before = find_workspace(db, w.id);
     db.exec("UPDATE workspaces SET name = ?, timezone = ?, week_start = ?, default_rate = ?, cost_rate = ?, "
             "target_rate = ?, capacity_seconds = ?, payment_terms = ?, rounding_minutes = ?, ai_enabled = ?, "
             "digest_enabled = ?, business_email = ?, business_address = ? WHERE id = ?",
             w.name, w.timezone, w.week_start, w.default_rate, w.cost_rate, w.target_rate, w.capacity_seconds,
             w.payment_terms, w.rounding_minutes, w.ai_enabled, w.digest_enabled, w.business_email,
             w.business_address, w.id);
+    // Unbilled values round each entry to the workspace's increment.
+    if (before && before->rounding_minutes != w.rounding_minutes) rebuild_project_totals(db, w.id);
 }
 
 std::optional<WorkspaceRow> find_workspace(db::Connection& db, const std::string& id) {

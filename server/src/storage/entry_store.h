@@ -1,5 +1,9 @@
 #pragma once
 // Storage of time entries and the workspace timer, scoped by workspace id.
+// Every change of an entry goes through insert_entry, update_entry and
+// delete_entry: they keep the stored project totals in step, inside the
+// caller's transaction. Code that changes entries another way (or changes a
+// workspace's rounding) must call rebuild_project_totals.
 
 #include <optional>
 #include <string>
@@ -47,9 +51,9 @@ void delete_entry(db::Connection& db, const std::string& workspace_id, const std
 [[nodiscard]] std::vector<std::string> overlapping_entries(db::Connection& db, const std::string& workspace_id,
                                                            Seconds start, Seconds end, const std::string& except_id);
 void mark_overlap(db::Connection& db, const std::string& workspace_id, const std::vector<std::string>& ids);
-// Entries touching [from, to), newest first.
-[[nodiscard]] std::vector<EntryView> entries_for_period(db::Connection& db, const std::string& workspace_id,
-                                                        Seconds from, Seconds to);
+// Entries touching [from, to), newest first (then by id).
+[[nodiscard]] std::vector<EntryRow> entries_for_period(db::Connection& db, const std::string& workspace_id,
+                                                       Seconds from, Seconds to);
 
 struct ProjectTotals {
     std::string project_id;
@@ -57,8 +61,10 @@ struct ProjectTotals {
     std::int64_t billable_seconds = 0;
     std::int64_t eligible_value = 0;  // unallocated hourly work, cents
 };
-[[nodiscard]] std::vector<ProjectTotals> project_totals(db::Connection& db, const std::string& workspace_id,
-                                                        std::int64_t rounding_seconds);
+// The stored lifetime totals of the workspace's projects that have entries.
+[[nodiscard]] std::vector<ProjectTotals> project_totals(db::Connection& db, const std::string& workspace_id);
+// Recomputes the workspace's project totals from its entries.
+void rebuild_project_totals(db::Connection& db, const std::string& workspace_id);
 
 struct TimerRow {
     std::string id;

@@ -38,12 +38,16 @@ IdempotencyClaim claim_idempotency_key(db::Connection& db, const std::string& sc
 
 void finish_idempotency_key(db::Connection& db, const std::string& scope, const std::string& key, int status,
                             const std::string& response) {
+    db::Transaction tx(db);
     db.exec("UPDATE idempotency_keys SET state = 'done', status = ?, response = ? WHERE scope = ? AND idem_key = ?",
             status, response, scope, key);
+    tx.commit();
 }
 
 void release_idempotency_key(db::Connection& db, const std::string& scope, const std::string& key) {
+    db::Transaction tx(db);
     db.exec("DELETE FROM idempotency_keys WHERE scope = ? AND idem_key = ?", scope, key);
+    tx.commit();
 }
 
 }  // namespace kes::server::store

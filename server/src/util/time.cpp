@@ -88,7 +88,26 @@ std::optional<Seconds> parse_timestamp(std::string_view text) {
 
 std::string format_timestamp(Seconds at) {
     const date::sys_seconds tp{std::chrono::seconds{at}};
-    return date::format("%Y-%m-%dT%H:%M:%SZ", tp);
+    const auto day = date::floor<date::days>(tp);
+    const date::year_month_day ymd{day};
+    const int year = static_cast<int>(ymd.year());
+    if (year < 0 || year > 9999) return date::format("%Y-%m-%dT%H:%M:%SZ", tp);
+    // Written by hand: a stream-based format costs more than the rest of a snapshot row.
+    const auto second_of_day = (tp - day).count();
+    char text[] = "0000-00-00T00:00:00Z";
+    const auto put = [&text](std::size_t pos, int value, int width) {
+        for (int i = width - 1; i >= 0; --i) {
+            text[pos + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+    };
+    put(0, year, 4);
+    put(5, static_cast<int>(static_cast<unsigned>(ymd.month())), 2);
+    put(8, static_cast<int>(static_cast<unsigned>(ymd.day())), 2);
+    put(11, static_cast<int>(second_of_day / 3600), 2);
+    put(14, static_cast<int>(second_of_day / 60 % 60), 2);
+    put(17, static_cast<int>(second_of_day % 60), 2);
+    return std::string(text, sizeof text - 1);
 }
 
 std::optional<std::int64_t> parse_date(std::string_view text) {
@@ -102,7 +121,10 @@ std::optional<std::int64_t> parse_date(std::string_view text) {
 
 std::string format_date(std::int64_t days) {
     const date::sys_days day{date::days{days}};
-    return date::format("%Y-%m-%d", day);
+    const date::year_month_day ymd{day};
+    const int year = static_cast<int>(ymd.year());
+    if (year < 0 || year > 9999) return date::format("%Y-%m-%d", day);
+    return format_timestamp(days * 86400).substr(0, 10);
 }
 
 bool is_time_zone(std::string_view name) {

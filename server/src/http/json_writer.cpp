@@ -1,0 +1,162 @@
+#include "http/json_writer.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "kes/text.h"
+
+namespace kes::server {
+
+void JsonWriter::separate() {
+    if (need_comma_) out_ += ',';
+}
+
+JsonWriter& JsonWriter::begin_object() {
+    separate();
+    out_ += '{';
+    need_comma_ = false;
+    return *this;
+}
+
+JsonWriter& JsonWriter::end_object() {
+    out_ += '}';
+    need_comma_ = true;
+    return *this;
+}
+
+JsonWriter& JsonWriter::begin_array() {
+    separate();
+    out_ += '[';
+    need_comma_ = false;
+    return *this;
+}
+
+JsonWriter& JsonWriter::end_array() {
+    out_ += ']';
+    need_comma_ = true;
+    return *this;
+}
+
+JsonWriter& JsonWriter::key(std::string_view name) {
+    separate();
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
+    need_comma_ = false;
+    return *this;
+}
+
+JsonWriter& JsonWriter::value(std::string_view text) {
+    separate();
+    string(text);
+    need_comma_ = true;
+    return *this;
+}
+
+JsonWriter& JsonWriter::value(std::int64_t number) {
+    separate();
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
+    out_.append(buffer, end);
+    need_comma_ = true;
+    return *this;
+}
+
+JsonWriter& JsonWriter::value(bool flag) {
+    separate();
+    out_ += flag ? "true" : "false";
+    need_comma_ = true;
+    return *this;
+}
+
+JsonWriter& JsonWriter::value(double number) {
+    separate();
+    if (!std::isfinite(number)) {
+        out_ += "null";
+    } else {
+        // The shortest text that reads back as the same double, marked as a
+        // fraction like the tree replies write it ("1.0", not "1").
+        char buffer[32];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
+        const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+        out_ += text;
+        if (text.find_first_of(".e") == std::string_view::npos) out_ += ".0";
+    }
+    need_comma_ = true;
+    return *this;
+}
+
+JsonWriter& JsonWriter::value(std::nullptr_t) {
+    separate();
+    out_ += "null";
+    need_comma_ = true;
+    return *this;
+}
+
+JsonWriter& JsonWriter::value(const nlohmann::json& tree) {
+    separate();
+    out_ += tree.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    need_comma_ = true;
+    return *this;
+}
+
+JsonWriter& JsonWriter::raw(std::string_view json_text) {
+    separate();
+    out_ += json_text;
+    need_comma_ = true;
+    return *this;
+}
+
+namespace {
+
+// Bytes a JSON string cannot hold as they are: controls, quote and backslash.
+constexpr unsigned needs_escape(unsigned char byte) {
+    return static_cast<unsigned>(byte < 0x20) | static_cast<unsigned>(byte == '"') | static_cast<unsigned>(byte == '\\');
+}
+
+}  // namespace
+
+void JsonWriter::string(std::string_view text) {
+    // Branch-free over the whole text, so the compiler can check many bytes at once.
+    unsigned escapes = 0;
+    unsigned high = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        escapes |= needs_escape(byte);
+        high |= byte & 0x80u;
+    }
+    const bool plain = escapes == 0;
+    const bool ascii = high == 0;
+    if (!ascii && !kes::is_valid_utf8(text)) {
+        out_ += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return;
+    }
+    out_ += '"';
+    if (plain) {
+        out_ += text;
+    } else {
+        static constexpr char hex[] = "0123456789abcdef";
+        for (const char c : text) {
+            switch (c) {
+                case '"': out_ += "\\\""; break;
+                case '\\': out_ += "\\\\"; break;
+                case '\b': out_ += "\\b"; break;
+                case '\f': out_ += "\\f"; break;
+                case '\n': out_ += "\\n"; break;
+                case '\r': out_ += "\\r"; break;
+                case '\t': out_ += "\\t"; break;
+                default:
+                    if (static_cast<unsigned char>(c) < 0x20) {
+                        out_ += "\\u00";
+                        out_ += hex[static_cast<unsigned char>(c) >> 4];
+                        out_ += hex[static_cast<unsigned char>(c) & 15];
+                    } else {
+                        out_ += c;
+                    }
+            }
+        }
+    }
+    out_ += '"';
+}
+
+}  // namespace kes::server
