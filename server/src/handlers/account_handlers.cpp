@@ -5,6 +5,7 @@
 #include "handlers/routes.h"
 #include "http/fields.h"
 #include "services/accounts.h"
+#include "services/deliveries.h"
 
 namespace kes::server {
 namespace {
@@ -173,9 +174,8 @@ Outcome<Reply> operations(RequestContext& ctx) {
 }
 
 Outcome<Reply> retry_delivery(RequestContext& ctx) {
-    db::Transaction tx(ctx.db);
-    if (!store::retry_delivery(ctx.db, ctx.workspace(), ctx.param(0))) return not_found("This delivery was not found.");
-    tx.commit();
+    auto retried = deliveries::retry(ctx.db, ctx.workspace(), ctx.principal->user_id, ctx.param(0), ctx.log);
+    if (!retried) return std::unexpected(retried.error());
     return ok_reply();
 }
 

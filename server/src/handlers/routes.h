@@ -12,6 +12,7 @@ void add_timer_routes(Router& router);
 void add_development_routes(Router& router);
 void add_activity_routes(Router& router);
 void add_export_routes(Router& router);
+void add_description_routes(Router& router);
 
 inline void add_all_routes(Router& router) {
     add_account_routes(router);
@@ -21,6 +22,7 @@ inline void add_all_routes(Router& router) {
     add_development_routes(router);
     add_activity_routes(router);
     add_export_routes(router);
+    add_description_routes(router);
 }
 
 }  // namespace kes::server

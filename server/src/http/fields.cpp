@@ -96,6 +96,32 @@ std::string Fields::uuid(std::string_view name) {
     return value;
 }
 
+std::vector<std::string> Fields::uuid_list(std::string_view name, std::size_t max, bool required) {
+    std::vector<std::string> ids;
+    const Json* v = get(name);
+    if (v == nullptr && !required) return ids;
+    if (v == nullptr || !v->is_array()) {
+        fail_field(name, "must be a list of ids.");
+        return ids;
+    }
+    if (v->size() > max) {
+        fail_field(name, "can hold at most " + std::to_string(max) + " ids.");
+        return ids;
+    }
+    for (const auto& item : *v) {
+        if (!item.is_string() || !is_uuid(item.get_ref<const std::string&>())) {
+            fail_field(name, "must hold only valid ids.");
+            return {};
+        }
+        std::string id = item.get<std::string>();
+        for (auto& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        bool seen = false;
+        for (const auto& other : ids) seen = seen || other == id;
+        if (!seen) ids.push_back(std::move(id));
+    }
+    return ids;
+}
+
 std::optional<std::string> Fields::nullish_uuid(std::string_view name) {
     const Json* v = get(name);
     if (v == nullptr || v->is_null()) return std::nullopt;

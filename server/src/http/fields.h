@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "http/context.h"
 
@@ -49,6 +50,9 @@ public:
                           std::string_view fallback);
     std::string email(std::string_view name);
     std::string color_or(std::string_view name, std::string_view fallback);
+    // A list of at most `max` UUIDs in lower case, repeats dropped; absent is an
+    // empty list unless `required`.
+    std::vector<std::string> uuid_list(std::string_view name, std::size_t max, bool required);
     // `currency` may be absent or "USD".
     void currency();
 

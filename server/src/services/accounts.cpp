@@ -1,6 +1,7 @@
 #include "services/accounts.h"
 
 #include "auth/tokens.h"
+#include "storage/delivery_store.h"
 #include "storage/demo_seed.h"
 #include "util/crypto.h"
 
@@ -151,6 +152,8 @@ Outcome<LinkSignIn> use_sign_in_link(db::Connection& db, const std::string& toke
         user_id = store::insert_user(db, link->email, link->email.substr(0, at), std::nullopt, now);
         is_new = true;
     }
+    // Using the link proves the address: its earlier sign-in mails are this user's.
+    store::claim_sign_in_deliveries(db, *user_id, link->email);
     const bool has_workspace = store::user_workspace(db, *user_id).has_value();
     result.session_token = issue_browser_session(db, *user_id, now).token;
     result.redirect = (is_new || !has_workspace) ? link->new_user_callback_url : link->callback_url;

@@ -165,9 +165,4 @@ std::vector<DeliveryRow> list_deliveries(db::Connection& db, const std::string& 
     return rows;
 }
 
-bool retry_delivery(db::Connection& db, const std::string& workspace_id, const std::string& id) {
-    return db.exec("UPDATE deliveries SET state = 'outbox', error_code = NULL WHERE id = ? AND workspace_id = ?", id,
-                   workspace_id) > 0;
-}
-
 }  // namespace kes::server::store

@@ -102,6 +102,5 @@ void insert_delivery(db::Connection& db, const std::optional<std::string>& works
                      const std::string& subject, const std::string& state, Seconds now);
 [[nodiscard]] std::vector<DeliveryRow> list_deliveries(db::Connection& db, const std::string& workspace_id,
                                                        const std::string& user_id);
-bool retry_delivery(db::Connection& db, const std::string& workspace_id, const std::string& id);
 
 }  // namespace kes::server::store

@@ -1,8 +1,12 @@
 #include "storage/demo_seed.h"
 
+#include <optional>
+#include <vector>
+
 #include "storage/accounts_store.h"
 #include "storage/entry_store.h"
 #include "storage/review_store.h"
+#include "storage/session_store.h"
 #include "storage/work_store.h"
 #include "util/crypto.h"
 
@@ -17,6 +21,22 @@ struct DemoEntry {
     bool billable;
     bool reviewed;
     const char* description;
+};
+
+// A suggested development session: when it ran, what the desktop saw, and how
+// the branch rules assigned it.
+struct DemoSession {
+    const std::string* repository;
+    const char* branch;
+    int days_ago;        // 0 is today, placed a few hours before now
+    int start_hour;      // local
+    int minutes;         // wall-clock length
+    int inferred_minutes;
+    std::optional<std::string> project_id;
+    std::optional<std::string> task_id;
+    const char* confidence;
+    const char* reason;
+    std::vector<store::Evidence> evidence;  // `at` as seconds after the start
 };
 
 }  // namespace
@@ -87,6 +107,8 @@ std::string seed_demo_workspace(db::Connection& db, Seconds now) {
         {0, 1, 10, 75, false, true, "Internal: planning and estimates."},
         {3, 1, 15, 30, true, false, "Patched the password reset email."},
     };
+    std::vector<std::string> entry_ids;
+    int unreviewed = 0;
     for (const auto& d : entries) {
         store::EntryRow e;
         e.project_id = projects[static_cast<std::size_t>(d.project)];
@@ -98,7 +120,8 @@ std::string seed_demo_workspace(db::Connection& db, Seconds now) {
         e.billable = d.billable;
         e.rate = d.project == 0 ? 16000 : d.project == 2 ? 17500 : 15000;
         e.reviewed = d.reviewed;
-        store::insert_entry(db, ws, e, now);
+        entry_ids.push_back(store::insert_entry(db, ws, e, now));
+        unreviewed += d.reviewed ? 0 : 1;
     }
 
     store::TimerRow timer;
@@ -119,13 +142,17 @@ std::string seed_demo_workspace(db::Connection& db, Seconds now) {
     dashboard.rules = {{"main", projects[0], std::nullopt, true},
                        {"feature/*", projects[0], task_api, true},
                        {"ops/*", projects[3], std::nullopt, true}};
-    store::insert_repository(db, ws, dashboard, now);
+    const std::string dashboard_id = store::insert_repository(db, ws, dashboard, now);
+    store::RepositoryRow pipeline;
+    pipeline.identity = "quarry-labs/pipeline";
+    pipeline.alias = "";
+    const std::string pipeline_id = store::insert_repository(db, ws, pipeline, now);
     store::RepositoryRow shop;
     shop.identity = "fernleaf/shop";
     shop.alias = "Fernleaf shop";
     shop.project_id = projects[1];
     shop.rules = {{"release/*", projects[1], std::nullopt, true}};
-    store::insert_repository(db, ws, shop, now);
+    const std::string shop_id = store::insert_repository(db, ws, shop, now);
 
     store::insert_suggestion(db, ws,
                              {"harbor-analytics/dashboard", "3f9a2c1e7b", std::string("Add CSV export for dashboard"),
@@ -137,10 +164,94 @@ std::string seed_demo_workspace(db::Connection& db, Seconds now) {
                               std::string("release/1.4"), now - 26 * 3600,
                               "Commit outside any recorded time."},
                              now);
-    store::insert_notification(db, ws, "warning", "4 entries need review",
-                               "Review descriptions before they go on an invoice.", "time", now);
+    const DemoSession sessions[] = {
+        {&dashboard_id, "feature/csv-export", 0, 0, 95, 80, projects[0], task_api, "high",
+         "Assigned by the branch rule \"feature/*\".",
+         {{0, "started", ""},
+          {0, "file_activity", "src/export/csv.ts and 2 other files"},
+          {1500, "file_activity", "src/export/csv.test.ts"},
+          {3300, "commit_detected", "3f9a2c1"},
+          {4200, "file_activity", "src/pages/Dashboard.tsx"},
+          {5700, "completed", "Idle for 15 minutes"}}},
+        {&dashboard_id, "ops/alert-thresholds", 1, 16, 50, 35, projects[3], std::nullopt, "low",
+         "Assigned by the branch rule \"ops/*\".",
+         {{0, "started", ""},
+          {300, "file_activity", "config/alerts.yaml"},
+          {1200, "interrupted", "Laptop asleep"},
+          {2400, "file_activity", "config/alerts.yaml"},
+          {3000, "completed", ""}}},
+        {&shop_id, "fix/tax-rounding", 2, 15, 70, 60, projects[1], std::nullopt, "high",
+         "Assigned by the repository's project.",
+         {{0, "started", ""},
+          {0, "file_activity", "checkout/tax.ts"},
+          {2100, "branch_changed", "release/1.4 to fix/tax-rounding"},
+          {2400, "file_activity", "checkout/tax.test.ts"},
+          {4200, "completed", ""}}},
+        {&pipeline_id, "fix/retry-backoff", 3, 10, 40, 0, std::nullopt, std::nullopt, "low",
+         "No project is mapped to this repository.",
+         {{0, "started", ""},
+          {600, "simultaneous", "Another tracked repository changed at the same time"},
+          {2400, "completed", ""}}},
+    };
+    for (const auto& d : sessions) {
+        store::SessionRow s;
+        s.local_id = new_uuid();
+        s.repository_id = *d.repository;
+        s.branch = d.branch;
+        s.started_at = d.days_ago == 0 ? now - 3 * 3600 : local_midnight(zone, today - d.days_ago) + d.start_hour * 3600;
+        s.ended_at = s.started_at + d.minutes * 60;
+        if (s.ended_at >= now) continue;
+        s.inferred_seconds = d.inferred_minutes * 60;
+        s.project_id = d.project_id;
+        s.task_id = d.task_id;
+        s.confidence = d.confidence;
+        s.reason = d.reason;
+        for (auto e : d.evidence) {
+            e.at += s.started_at;
+            s.evidence.push_back(std::move(e));
+        }
+        store::insert_session(db, ws, s, now);
+    }
+    // Review history: the revenue chart entry came from an approved session.
+    if (!entry_ids.empty()) {
+        store::SessionRow approved;
+        approved.local_id = new_uuid();
+        approved.repository_id = dashboard_id;
+        approved.branch = "feature/revenue-chart";
+        approved.status = "approved";
+        approved.project_id = projects[0];
+        approved.task_id = task_api;
+        approved.description = "Built the revenue chart and its API endpoint.";
+        approved.started_at = local_midnight(zone, today - 6) + 9 * 3600;
+        approved.ended_at = approved.started_at + 150 * 60;
+        approved.inferred_seconds = 140 * 60;
+        approved.adjusted_seconds = 150 * 60;
+        approved.proposed_started_at = approved.started_at;
+        approved.confidence = "high";
+        approved.reason = "Assigned by the branch rule \"feature/*\".";
+        approved.time_entry_id = entry_ids.front();
+        approved.approved_at = approved.ended_at + 3600;
+        approved.version = 2;
+        approved.evidence = {{approved.started_at, "started", ""},
+                             {approved.started_at, "file_activity", "src/charts/Revenue.tsx"},
+                             {approved.ended_at, "completed", ""}};
+        if (approved.approved_at < now) store::insert_session(db, ws, approved, now);
+    }
+
+    if (unreviewed > 0) {
+        store::insert_notification(db, ws, "warning",
+                                   std::to_string(unreviewed) + (unreviewed == 1 ? " entry needs" : " entries need") +
+                                       " review",
+                                   "Review descriptions before they go on an invoice.", "time", now);
+    }
+    store::insert_notification(db, ws, "info", "Development sessions are waiting",
+                               "Approve, edit or discard the sessions your desktop suggested.", "development", now);
     store::insert_notification(db, ws, "reminder", "Friday Close is ready",
                                "Wrap up the week in a few steps.", "close", now);
+    // A bounced daily e-mail, so the delivery health list has a row to retry.
+    db.exec("INSERT INTO deliveries (id, workspace_id, user_id, kind, recipient, subject, state, error_code, created_at) "
+            "VALUES (?, ?, NULL, 'digest', ?, 'Your daily attention list', 'failed', 'MAILBOX_UNAVAILABLE', ?)",
+            new_uuid(), ws, w.business_email, now - 20 * 3600);
     return ws;
 }
 

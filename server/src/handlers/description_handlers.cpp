@@ -1,0 +1,38 @@
+// Route of description suggestions for invoice lines and development sessions.
+
+#include "handlers/reply.h"
+#include "handlers/routes.h"
+#include "http/fields.h"
+#include "services/descriptions.h"
+
+namespace kes::server {
+namespace {
+
+// An invoice holds at most 500 time entries; sessions are described a few at a time.
+constexpr std::size_t kMaxEntries = 500;
+constexpr std::size_t kMaxSessions = 50;
+
+Outcome<Reply> suggest_descriptions(RequestContext& ctx) {
+    Fields f(ctx.body);
+    descriptions::Request r;
+    r.entry_ids = f.uuid_list("entryIds", kMaxEntries, true);
+    r.session_ids = f.uuid_list("sessionIds", kMaxSessions, false);
+    r.style = f.one_of_or("style", {"concise", "professional", "detailed", "technical"}, "professional");
+    r.use_ai = f.boolean_or("useAI", false);
+    r.confirmed_sharing = f.boolean_or("confirmedSharing", false);
+    if (f.ok() && r.entry_ids.empty() && r.session_ids.empty()) {
+        f.fail("Choose at least one time entry or session to describe.");
+    }
+    KES_CHECK(f);
+    auto body = descriptions::suggest(ctx.db, ctx.workspace(), r);
+    if (!body) return std::unexpected(body.error());
+    return json_reply(std::move(*body));
+}
+
+}  // namespace
+
+void add_description_routes(Router& r) {
+    r.add({"POST", "/api/v1/descriptions", Access::Workspace, Scope::Write, suggest_descriptions});
+}
+
+}  // namespace kes::server

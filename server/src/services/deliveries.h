@@ -1,0 +1,19 @@
+#pragma once
+// E-mail deliveries. No mail transport is configured on this server: every
+// message goes to the development outbox, which is the server log, and its
+// delivery is listed with the state "outbox". Runs its own transaction.
+
+#include <functional>
+#include <string>
+
+#include "http/api_error.h"
+#include "db/database.h"
+
+namespace kes::server::deliveries {
+
+// Sends a failed delivery again; anything else was not lost and is refused
+// (409) so a mail is never sent twice. `outbox` receives the outbox line.
+[[nodiscard]] Outcome<void> retry(db::Connection& db, const std::string& workspace_id, const std::string& user_id,
+                                  const std::string& id, const std::function<void(const std::string&)>& outbox);
+
+}  // namespace kes::server::deliveries
