@@ -16,7 +16,7 @@ namespace {
 struct DemoEntry {
     int project;      // index into the projects
     int days_ago;     // local day relative to today
-    int start_hour;   // local
+    int start_hour;   // local; for today, hours relative to now
     int minutes;
     bool billable;
     bool reviewed;
@@ -106,6 +106,7 @@ std::string seed_demo_workspace(db::Connection& db, Seconds now) {
         {2, 2, 13, 60, true, false, "Schema migration for the warehouse tables."},
         {0, 1, 10, 75, false, true, "Internal: planning and estimates."},
         {3, 1, 15, 30, true, false, "Patched the password reset email."},
+        {0, 0, -5, 60, true, false, "Went through the export requirements with Harbor."},
     };
     std::vector<std::string> entry_ids;
     int unreviewed = 0;
@@ -114,7 +115,9 @@ std::string seed_demo_workspace(db::Connection& db, Seconds now) {
         e.project_id = projects[static_cast<std::size_t>(d.project)];
         if (d.project == 0 && d.days_ago == 6) e.task_id = task_api;
         e.description = d.description;
-        e.started_at = local_midnight(zone, today - d.days_ago) + d.start_hour * 3600;
+        // Today's work sits a few hours before now, so the current week always has some.
+        e.started_at = d.days_ago == 0 ? now + d.start_hour * 3600
+                                       : local_midnight(zone, today - d.days_ago) + d.start_hour * 3600;
         e.ended_at = e.started_at + d.minutes * 60;
         if (e.started_at >= now) continue;
         e.billable = d.billable;
