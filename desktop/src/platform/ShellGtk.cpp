@@ -130,6 +130,8 @@ int run(int argc, char** argv) {
     if (gtk_init_check(&argc, &argv) == FALSE) {
         fatal("Unable to run the native application: cannot open the display");
     }
+    // Every window gets the icon; without the file they keep the default one.
+    gtk_window_set_default_icon_from_file(window_icon_file().c_str(), nullptr);
 
 #ifdef KES_DESKTOP_DEV_SERVER
     gtk::ShellOptions options{std::string(dev_server_origin), automation};

@@ -15,11 +15,18 @@ std::optional<std::filesystem::path> user_data_dir() {
 
 namespace kes::desktop {
 
-std::filesystem::path ui_assets_dir() {
-    // Installed beside the executable by the build.
+namespace {
+
+std::filesystem::path executable_dir() {
     std::error_code error;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (error ? std::filesystem::path(".") : exe.parent_path()) / "ui";
+    return error ? std::filesystem::path(".") : exe.parent_path();
 }
+
+}  // namespace
+
+std::filesystem::path ui_assets_dir() { return executable_dir() / "ui"; }
+
+std::filesystem::path window_icon_file() { return executable_dir() / "icons" / "icon.png"; }
 
 }  // namespace kes::desktop

@@ -15,4 +15,7 @@ namespace kes::desktop {
 // The folder holding the UI build output that the program serves.
 [[nodiscard]] std::filesystem::path ui_assets_dir();
 
+// The window icon, installed beside the executable by the build.
+[[nodiscard]] std::filesystem::path window_icon_file();
+
 }  // namespace kes::desktop

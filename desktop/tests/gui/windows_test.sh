@@ -20,6 +20,7 @@ windows_named() { xdotool search --name "^$1\$" 2>/dev/null; }
 window_id() { windows_named "$1" | head -n 1; }
 size_of() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
 min_size_of() { xprop -id "$1" WM_NORMAL_HINTS | sed -n 's/.*minimum size: \([0-9]*\) by \([0-9]*\).*/\1x\2/p'; }
+has_icon() { xprop -id "$1" -f _NET_WM_ICON 32c ' = $0 $1\n' _NET_WM_ICON | grep -q '= 256 256$' && echo icon || echo none; }
 kept_above() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE && echo above || echo normal; }
 running() { kill -0 "$pid" 2>/dev/null && echo running || echo ended; }
 timer_shown() { [ -n "$(window_id 'Kestrum · Timer')" ]; }
@@ -31,6 +32,7 @@ main=$(window_id "Kestrum")
 expect "main window" "$( [ -n "$main" ] && size_of "$main")" "1440x940"
 expect "main window minimum" "$( [ -n "$main" ] && min_size_of "$main")" "760x600"
 expect "main window not kept above" "$( [ -n "$main" ] && kept_above "$main")" "normal"
+expect "window icon" "$( [ -n "$main" ] && has_icon "$main")" "icon"
 [ -n "$main" ] && import -window "$main" "$artifacts/desktop-main.png"
 
 expect "timer opened through the page" "$(wd_native open_compact_timer '{}')" '{"ok":null}'
