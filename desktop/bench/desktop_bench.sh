@@ -66,15 +66,16 @@ if ! kill -0 "$main" 2>/dev/null; then
 fi
 tree=($(tree_of "$main"))
 pids+=("${tree[@]}")
-pss_kib=0 rss_kib=0 names=()
+pss_kib=0 rss_kib=0 uss_kib=0 names=()
 for p in "${tree[@]}"; do
   [ -r "/proc/$p/smaps_rollup" ] || continue
   names+=("$(cat "/proc/$p/comm")")
   pss_kib=$((pss_kib + $(awk '/^Pss:/ {print $2}' "/proc/$p/smaps_rollup")))
   rss_kib=$((rss_kib + $(awk '/^Rss:/ {print $2}' "/proc/$p/smaps_rollup")))
+  uss_kib=$((uss_kib + $(awk '/^Private_(Clean|Dirty):/ {n += $2} END {print n}' "/proc/$p/smaps_rollup")))
 done
 echo "bench desktop-idle-rss-mib: $(((pss_kib + 512) / 1024)) MiB"
-echo "  idle memory after ${idle_seconds} s: PSS sum, processes: ${names[*]}; RSS sum $(((rss_kib + 512) / 1024)) MiB; load average $(load_average)"
+echo "  idle memory after ${idle_seconds} s: PSS sum, processes: ${names[*]}; RSS sum $(((rss_kib + 512) / 1024)) MiB, private (USS) sum $(((uss_kib + 512) / 1024)) MiB; load average $(load_average)"
 kill "$main" 2>/dev/null
 wait "$main" 2>/dev/null
 exit 0
