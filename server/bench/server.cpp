@@ -33,6 +33,7 @@ constexpr int kProjects = 300;
 constexpr int kEntries = 10000;
 constexpr int kConnections = 16;
 constexpr int kSnapshotRequests = 1000;
+constexpr int kWarmUpPerConnection = 4;
 constexpr int kCreates = 4000;
 
 std::string seed(App& app, int port, std::string& workspace, std::vector<std::string>& projects) {
@@ -113,6 +114,7 @@ int main() {
 
         std::vector<std::vector<double>> latencies(kConnections);
         std::atomic<int> next{0}, failures{0};
+        std::atomic<int> warm{0};
         std::vector<std::thread> threads;
         for (int t = 0; t < kConnections; ++t) {
             threads.emplace_back([&, t] {
@@ -121,11 +123,30 @@ int main() {
                 httplib::Client client("127.0.0.1", port);
                 client.set_keep_alive(true);
                 client.set_tcp_nodelay(true);
+                // Each reply is received whole into one buffer kept across
+                // requests, so the client's own allocations stay out of the figures.
+                std::string body;
+                body.reserve(1 << 20);
+                const auto get = [&] {
+                    body.clear();
+                    auto r = client.Get(path, auth, [&](const char* data, std::size_t length) {
+                        body.append(data, length);
+                        return true;
+                    });
+                    return r && r->status == 200 && !body.empty();
+                };
+                // Warm-up, not measured: connections opened, statements prepared
+                // and pages cached on the server's side.
+                for (int i = 0; i < kWarmUpPerConnection; ++i) {
+                    if (!get()) ++failures;
+                }
+                ++warm;
+                while (warm.load() < kConnections) std::this_thread::yield();
                 while (next.fetch_add(1) < kSnapshotRequests) {
                     const auto start = Clock::now();
-                    auto r = client.Get(path, auth);
+                    const bool ok = get();
                     const auto ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-                    if (!r || r->status != 200) ++failures;
+                    if (!ok) ++failures;
                     latencies[static_cast<std::size_t>(t)].push_back(ms);
                 }
             });

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "kes/text.h"
 
@@ -38,10 +39,23 @@ JsonWriter& JsonWriter::end_array() {
 }
 
 JsonWriter& JsonWriter::key(std::string_view name) {
-    separate();
-    out_ += '"';
-    out_ += name;
-    out_ += "\":";
+    // One append per key: keys are most of what a large reply writes.
+    char token[64];
+    if (name.size() + 4 > sizeof token) {
+        separate();
+        out_ += '"';
+        out_ += name;
+        out_ += "\":";
+    } else {
+        std::size_t n = 0;
+        if (need_comma_) token[n++] = ',';
+        token[n++] = '"';
+        std::memcpy(token + n, name.data(), name.size());
+        n += name.size();
+        token[n++] = '"';
+        token[n++] = ':';
+        out_.append(token, n);
+    }
     need_comma_ = false;
     return *this;
 }
@@ -96,13 +110,6 @@ JsonWriter& JsonWriter::value(std::nullptr_t) {
 JsonWriter& JsonWriter::value(const nlohmann::json& tree) {
     separate();
     out_ += tree.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    need_comma_ = true;
-    return *this;
-}
-
-JsonWriter& JsonWriter::raw(std::string_view json_text) {
-    separate();
-    out_ += json_text;
     need_comma_ = true;
     return *this;
 }

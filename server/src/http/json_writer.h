@@ -38,9 +38,6 @@ public:
     // A small tree, written as its compact text.
     JsonWriter& value(const nlohmann::json& tree);
 
-    // A value already rendered as JSON text by another writer.
-    JsonWriter& raw(std::string_view json_text);
-
     // key(name).value(v) in one call.
     template <class T>
     JsonWriter& field(std::string_view name, const T& v) {

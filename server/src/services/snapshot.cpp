@@ -61,8 +61,44 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
     std::unordered_map<std::string_view, const store::ProjectTotals*> totals_by_project;
     for (const auto& t : totals_rows) totals_by_project[t.project_id] = &t;
 
+    // Entries of the period with their figures; the metrics, written before
+    // the entries, are summed from them.
+    std::unordered_map<std::string_view, const store::ProjectRow*> project_by_id;
+    for (const auto& p : projects) project_by_id[p.id] = &p;
+    const auto entries = store::entries_for_period(db, ws, from, to);
+    struct EntryFigures {
+        const store::EntryRow* entry;
+        const store::ProjectRow* project;
+        const store::ClientRow* client;
+        std::string treatment;
+        std::int64_t actual;
+        std::int64_t billed;
+    };
+    std::vector<EntryFigures> rows;
+    rows.reserve(entries.size());
+    std::vector<WorkInterval> work;
+    work.reserve(entries.size());
+    std::int64_t eligible_value = 0;
+    for (const auto& e : entries) {
+        const auto project = project_by_id.find(e.project_id);
+        if (project == project_by_id.end()) continue;  // cannot happen: entries keep their project
+        const auto client = client_by_id.find(project->second->client_id);
+        if (client == client_by_id.end()) continue;
+        auto treatment = entry_treatment(project->second->model, e.billable, e.overage_decision);
+        const bool billable = treatment != "nonbillable";
+        const std::int64_t actual = e.ended_at - e.started_at;
+        const std::int64_t billed = billed_seconds(actual, e.covered_seconds, billable, workspace->rounding_minutes);
+        if (e.started_at < to && e.ended_at > from) work.push_back({e.started_at, e.ended_at, billable});
+        if (e.started_at >= from && e.started_at < to && !e.invoice_id && is_hourly_charge(treatment)) {
+            eligible_value += value_cents(billed, e.rate);
+        }
+        rows.push_back({&e, project->second, client->second, std::move(treatment), actual, billed});
+    }
+
+    // Sized for the whole reply up front: regrowing a buffer this large costs
+    // copies and fresh pages on every request.
     JsonWriter w;
-    w.reserve(64 * 1024);
+    w.reserve(16 * 1024 + rows.size() * 700 + projects.size() * 800 + clients.size() * 400);
     w.begin_object()
         .field("mode", workspace->mode)
         .field("serverTime", format_timestamp(now))
@@ -73,55 +109,6 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
         .key("workspace");
     write_workspace(w, *workspace);
     w.key("account").begin_object().end_object().field("timer", timer::timer_json(db, ws));
-
-    // Entries of the period, written as they are read; the metrics come after them.
-    std::unordered_map<std::string_view, const store::ProjectRow*> project_by_id;
-    for (const auto& p : projects) project_by_id[p.id] = &p;
-    const auto entries = store::entries_for_period(db, ws, from, to);
-    std::vector<WorkInterval> work;
-    work.reserve(entries.size());
-    std::int64_t eligible_value = 0;
-    JsonWriter entry_list;
-    entry_list.reserve(entries.size() * 600);
-    entry_list.begin_array();
-    for (const auto& e : entries) {
-        const auto project = project_by_id.find(e.project_id);
-        if (project == project_by_id.end()) continue;  // cannot happen: entries keep their project
-        const auto& p = *project->second;
-        const auto client = client_by_id.find(p.client_id);
-        if (client == client_by_id.end()) continue;
-        const auto treatment = entry_treatment(p.model, e.billable, e.overage_decision);
-        const std::int64_t actual = e.ended_at - e.started_at;
-        const std::int64_t billed = billed_seconds(actual, e.covered_seconds, treatment != "nonbillable",
-                                                   workspace->rounding_minutes);
-        if (e.started_at < to && e.ended_at > from) work.push_back({e.started_at, e.ended_at, treatment != "nonbillable"});
-        if (e.started_at >= from && e.started_at < to && !e.invoice_id && is_hourly_charge(treatment)) {
-            eligible_value += value_cents(billed, e.rate);
-        }
-        entry_list.begin_object()
-            .field("id", e.id)
-            .field("version", e.version)
-            .field("project_id", e.project_id)
-            .field("task_id", e.task_id)
-            .field("project_name", p.name)
-            .field("client_name", client->second->name)
-            .field("color", p.color)
-            .field("description", e.description)
-            .field("started_at", format_timestamp(e.started_at))
-            .field("ended_at", format_timestamp(e.ended_at))
-            .field("actual_seconds", actual)
-            .field("billed_seconds", billed)
-            .field("covered_seconds", e.covered_seconds)
-            .field("rate", e.rate)
-            .field("treatment", treatment)
-            .field("billable", e.billable)
-            .field("reviewed", e.reviewed)
-            .field("overlap", e.overlap)
-            .field("invoice_id", e.invoice_id)
-            .end_object();
-    }
-    entry_list.end_array();
-    const std::string entry_text = entry_list.take();
 
     const auto totals = period_totals(zone, from_day, to_day, work);
     std::optional<double> capacity_utilization;
@@ -222,7 +209,32 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
     }
     w.end_array();
 
-    w.key("entries").raw(entry_text);
+    w.key("entries").begin_array();
+    for (const auto& row : rows) {
+        const auto& e = *row.entry;
+        w.begin_object()
+            .field("id", e.id)
+            .field("version", e.version)
+            .field("project_id", e.project_id)
+            .field("task_id", e.task_id)
+            .field("project_name", row.project->name)
+            .field("client_name", row.client->name)
+            .field("color", row.project->color)
+            .field("description", e.description)
+            .field("started_at", format_timestamp(e.started_at))
+            .field("ended_at", format_timestamp(e.ended_at))
+            .field("actual_seconds", row.actual)
+            .field("billed_seconds", row.billed)
+            .field("covered_seconds", e.covered_seconds)
+            .field("rate", e.rate)
+            .field("treatment", row.treatment)
+            .field("billable", e.billable)
+            .field("reviewed", e.reviewed)
+            .field("overlap", e.overlap)
+            .field("invoice_id", e.invoice_id)
+            .end_object();
+    }
+    w.end_array();
     w.field("milestones", Json::array())
         .field("buckets", Json::array())
         .field("periods", Json::array())
