@@ -224,12 +224,16 @@ void App::handle_api(const httplib::Request& request, httplib::Response& respons
     // Idempotency: per workspace (or per user before onboarding) and key.
     const auto key = request.get_header_value("Idempotency-Key");
     std::string scope;
+    // Claim, change and stored reply in one commit (routes that allow it); the
+    // claim and the stored reply nest inside it. Rolled back on any failure.
+    std::optional<db::Transaction> unit;
     if (is_change && !key.empty() && principal) {
         if (key.size() > 200) {
             send_error(response, {400, "INVALID_REQUEST", "The idempotency key is too long."}, request_id, status);
             return;
         }
         scope = principal->workspace_id ? "workspace:" + *principal->workspace_id : "user:" + principal->user_id;
+        if (route.one_transaction) unit.emplace(db);
         const auto hash = sha256_hex(request.method + " " + request.path + "\n" + request.body);
         const auto claim = store::claim_idempotency_key(db, scope, key, hash, now);
         using Kind = store::IdempotencyClaim::Kind;
@@ -269,7 +273,7 @@ void App::handle_api(const httplib::Request& request, httplib::Response& respons
         log_.line("constraint " + request_id + " " + e.what());
         outcome = conflict("This change conflicts with an existing record. Refresh and try again.");
     } catch (...) {
-        if (!scope.empty()) store::release_idempotency_key(db, scope, key);
+        if (!scope.empty() && !unit) store::release_idempotency_key(db, scope, key);
         throw;
     }
 
@@ -290,9 +294,11 @@ void App::handle_api(const httplib::Request& request, httplib::Response& respons
     }
     if (!scope.empty()) {
         if (status >= 500) {
-            store::release_idempotency_key(db, scope, key);
+            // Undone with everything else when the change shares the transaction.
+            if (!unit) store::release_idempotency_key(db, scope, key);
         } else {
             store::finish_idempotency_key(db, scope, key, status, route.secret_reply ? std::string() : body);
+            if (unit) unit->commit();
         }
     }
 }

@@ -116,14 +116,26 @@ void Connection::bind(sqlite3_stmt* stmt, int index, std::nullptr_t) {
 }
 
 Transaction::Transaction(Connection& conn, bool write) : conn_(conn) {
-    if (write && conn_.write_lock_ != nullptr) writer_ = std::unique_lock(*conn_.write_lock_);
-    conn_.exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+    if (conn_.depth_ > 0) {
+        nested_ = true;
+        conn_.exec("SAVEPOINT nested");
+    } else {
+        if (write && conn_.write_lock_ != nullptr) writer_ = std::unique_lock(*conn_.write_lock_);
+        conn_.exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+    }
+    ++conn_.depth_;
 }
 
 Transaction::~Transaction() {
     if (!done_) {
+        --conn_.depth_;
         try {
-            conn_.exec("ROLLBACK");
+            if (nested_) {
+                conn_.exec("ROLLBACK TO nested");
+                conn_.exec("RELEASE nested");
+            } else {
+                conn_.exec("ROLLBACK");
+            }
         } catch (const StorageError&) {
             // Nothing more can be done; the connection rolls back on close.
         }
@@ -131,8 +143,9 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
-    conn_.exec("COMMIT");
+    conn_.exec(nested_ ? "RELEASE nested" : "COMMIT");
     done_ = true;
+    --conn_.depth_;
     if (writer_.owns_lock()) writer_.unlock();
 }
 
@@ -164,6 +177,7 @@ bool Connection::reset_for_reuse() {
         sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
         open = true;
     }
+    depth_ = 0;
     return open;
 }
 

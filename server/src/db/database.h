@@ -115,12 +115,16 @@ private:
 
     sqlite3* handle_ = nullptr;
     std::mutex* write_lock_ = nullptr;
+    int depth_ = 0;  // open Transaction objects on this connection
     friend class Transaction;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
 // BEGIN IMMEDIATE (a writer) or BEGIN (a consistent reader) on construction;
-// rolls back unless commit() was called.
+// rolls back unless commit() was called. Inside another transaction of the same
+// connection it is a savepoint instead: commit() keeps its work for the outer
+// transaction to commit, and without commit() only its own work is undone.
+// A nested writer needs an outer writer (a reader cannot be upgraded safely).
 class Transaction {
 public:
     explicit Transaction(Connection& conn, bool write = true);
@@ -132,6 +136,7 @@ public:
 private:
     Connection& conn_;
     std::unique_lock<std::mutex> writer_;
+    bool nested_ = false;
     bool done_ = false;
 };
 

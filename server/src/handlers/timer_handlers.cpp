@@ -38,8 +38,13 @@ Outcome<Reply> correct(RequestContext& ctx) {
 }  // namespace
 
 void add_timer_routes(Router& r) {
-    r.add({"POST", "/api/v1/timer", Access::Workspace, Scope::Timers, timer_action});
-    r.add({"POST", "/api/v1/timer/{id}/correct", Access::Workspace, Scope::Timers, correct});
+    // Local storage only, so each change commits with its idempotency record.
+    const auto local = [&r](Route route) {
+        route.one_transaction = true;
+        r.add(std::move(route));
+    };
+    local({"POST", "/api/v1/timer", Access::Workspace, Scope::Timers, timer_action});
+    local({"POST", "/api/v1/timer/{id}/correct", Access::Workspace, Scope::Timers, correct});
 }
 
 }  // namespace kes::server

@@ -120,15 +120,20 @@ Outcome<Reply> patch_entry(RequestContext& ctx) {
 }  // namespace
 
 void add_work_routes(Router& r) {
-    r.add({"POST", "/api/v1/clients", Access::Workspace, Scope::Write, create_client});
-    r.add({"PATCH", "/api/v1/clients/{id}", Access::Workspace, Scope::Write, patch_client});
-    r.add({"POST", "/api/v1/clients/{id}/archive", Access::Workspace, Scope::Write, archive_client});
-    r.add({"POST", "/api/v1/projects", Access::Workspace, Scope::Write, create_project});
-    r.add({"PATCH", "/api/v1/projects/{id}", Access::Workspace, Scope::Write, patch_project});
-    r.add({"POST", "/api/v1/tasks", Access::Workspace, Scope::Write, create_task});
-    r.add({"PATCH", "/api/v1/tasks/{id}", Access::Workspace, Scope::Write, patch_task});
-    r.add({"POST", "/api/v1/entries", Access::Workspace, Scope::Write, create_entry});
-    r.add({"PATCH", "/api/v1/entries/{id}", Access::Workspace, Scope::Write, patch_entry});
+    // Local storage only, so each change commits with its idempotency record.
+    const auto local = [&r](Route route) {
+        route.one_transaction = true;
+        r.add(std::move(route));
+    };
+    local({"POST", "/api/v1/clients", Access::Workspace, Scope::Write, create_client});
+    local({"PATCH", "/api/v1/clients/{id}", Access::Workspace, Scope::Write, patch_client});
+    local({"POST", "/api/v1/clients/{id}/archive", Access::Workspace, Scope::Write, archive_client});
+    local({"POST", "/api/v1/projects", Access::Workspace, Scope::Write, create_project});
+    local({"PATCH", "/api/v1/projects/{id}", Access::Workspace, Scope::Write, patch_project});
+    local({"POST", "/api/v1/tasks", Access::Workspace, Scope::Write, create_task});
+    local({"PATCH", "/api/v1/tasks/{id}", Access::Workspace, Scope::Write, patch_task});
+    local({"POST", "/api/v1/entries", Access::Workspace, Scope::Write, create_entry});
+    local({"PATCH", "/api/v1/entries/{id}", Access::Workspace, Scope::Write, patch_entry});
 }
 
 }  // namespace kes::server

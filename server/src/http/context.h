@@ -79,6 +79,11 @@ struct Route {
     Handler handler;
     // The reply carries a secret (a new token): never stored for idempotent replay.
     bool secret_reply = false;
+    // The handler only works on local storage: a change with an idempotency key
+    // then runs in one write transaction with the key's claim and stored reply,
+    // so a duplicate waits for the first and replays it. Leave false for
+    // handlers that call out over the network, which must not hold the writer lock.
+    bool one_transaction = false;
 };
 
 }  // namespace kes::server

@@ -1,7 +1,8 @@
 #pragma once
 // Stored replies of changes sent with an Idempotency-Key, per (scope, key), kept 24 hours.
-// Each call is its own write transaction, so it queues on the pool's writer lock
-// instead of waiting in SQLite's busy handler; call outside any transaction.
+// Each call is its own write transaction (or a savepoint inside the caller's
+// write transaction), so writers queue on the pool's writer lock instead of
+// waiting in SQLite's busy handler.
 
 #include <optional>
 #include <string>

@@ -1,0 +1,82 @@
+// Transactions on a real SQLite file: a transaction inside another is a
+// savepoint, and a change with an idempotency key commits with its stored reply.
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "db/database.h"
+#include "temp_dir.h"
+#include "test_server.h"
+#include "util/crypto.h"
+
+namespace kes::server::testing {
+namespace {
+
+std::int64_t count(db::Connection& db) {
+    auto cur = db.query("SELECT COUNT(*) FROM items");
+    cur.next();
+    return cur.i64(0);
+}
+
+TEST(Transaction, InnerTransactionsAreSavepointsOfTheOuter) {
+    kes::testing::TempDir dir;
+    std::mutex writer;
+    db::Connection db(dir / "t.sqlite3", &writer);
+    db.run_script("CREATE TABLE items (name TEXT NOT NULL)");
+    {
+        db::Transaction outer(db);
+        db.exec("INSERT INTO items (name) VALUES ('outer')");
+        {
+            db::Transaction kept(db);
+            db.exec("INSERT INTO items (name) VALUES ('kept')");
+            kept.commit();
+        }
+        {
+            db::Transaction undone(db);
+            db.exec("INSERT INTO items (name) VALUES ('undone')");
+        }
+        EXPECT_EQ(count(db), 2);
+        outer.commit();
+    }
+    EXPECT_EQ(count(db), 2);
+    {
+        db::Transaction outer(db);
+        {
+            db::Transaction inner(db);
+            db.exec("INSERT INTO items (name) VALUES ('inner')");
+            inner.commit();
+        }
+    }  // the outer rolls back what the inner kept
+    EXPECT_EQ(count(db), 2);
+    // Nothing is left open: the writer lock is free and a new transaction starts.
+    EXPECT_TRUE(writer.try_lock());
+    writer.unlock();
+    db::Transaction again(db);
+    again.commit();
+}
+
+TEST(Transaction, AChangeAndItsStoredReplyCommitTogether) {
+    TestServer server;
+    const auto token = server.demo_token();
+    const auto project = server.get(snapshot_path(), bearer(token)).body["projects"][0]["id"].get<std::string>();
+    const Json body = {{"projectId", project}, {"startedAt", "2026-03-02T09:00:00Z"}, {"endedAt", "2026-03-02T10:00:00Z"}};
+    const auto key = new_uuid();
+    auto first = server.post("/api/v1/entries", body, bearer(token, key));
+    ASSERT_EQ(first.status, 201) << first.text;
+    auto replay = server.post("/api/v1/entries", body, bearer(token, key));
+    EXPECT_EQ(replay.status, 201);
+    EXPECT_EQ(replay.body, first.body);
+    EXPECT_EQ(replay.headers.find("Idempotent-Replayed")->second, "true");
+    // A refused change keeps its reply for replay and leaves nothing behind.
+    const auto refused_key = new_uuid();
+    auto refused = server.post("/api/v1/entries", body, bearer(token, refused_key));
+    EXPECT_EQ(refused.code(), "OVERLAP");
+    EXPECT_EQ(server.post("/api/v1/entries", body, bearer(token, refused_key)).body, refused.body);
+    const auto day = server.get("/api/v1/snapshot?from=2026-03-02&to=2026-03-03", bearer(token)).body;
+    EXPECT_EQ(day["entries"].size(), 1u);
+    EXPECT_EQ(day["entries"][0]["overlap"], false);
+}
+
+}  // namespace
+}  // namespace kes::server::testing
