@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,7 +115,7 @@ int main() {
 
         std::vector<std::vector<double>> latencies(kConnections);
         std::atomic<int> next{0}, failures{0};
-        std::atomic<int> warm{0};
+        std::latch warm(kConnections);
         std::vector<std::thread> threads;
         for (int t = 0; t < kConnections; ++t) {
             threads.emplace_back([&, t] {
@@ -140,8 +141,7 @@ int main() {
                 for (int i = 0; i < kWarmUpPerConnection; ++i) {
                     if (!get()) ++failures;
                 }
-                ++warm;
-                while (warm.load() < kConnections) std::this_thread::yield();
+                warm.arrive_and_wait();
                 while (next.fetch_add(1) < kSnapshotRequests) {
                     const auto start = Clock::now();
                     const bool ok = get();

@@ -57,7 +57,9 @@ Connection::Connection(const std::filesystem::path& file, std::mutex* write_lock
     }
     sqlite3_extended_result_codes(handle_, 1);
     sqlite3_busy_timeout(handle_, 10000);
-    run_script("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
+    // A page cache of up to 8 MB per connection (SQLite's default is 2 MB), so a
+    // workspace's lists stay cached instead of being read from the file per request.
+    run_script("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8000;");
 }
 
 Connection::~Connection() {
