@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "test_server.h"
@@ -74,6 +75,29 @@ TEST(Idempotency, DuplicateWhileInFlightAnswersConflictAndOldKeysExpire) {
     auto fresh = server.post("/api/v1/clients", body, bearer(token, key));
     EXPECT_EQ(fresh.status, 201);
     EXPECT_TRUE(fresh.body.contains("id"));
+}
+
+TEST(Idempotency, DuplicateOfARunningChangeIsAnsweredAtOnce) {
+    TestServer server;
+    const auto token = server.demo_token();
+    const auto key = new_uuid();
+    const Json body = {{"name", "Queued"}, {"email", "q@example.com"}};
+    Response first;
+    std::thread sender;
+    {
+        // Another writer holds the database, so the first request stays running.
+        auto db = server.app().pool().acquire();
+        db::Transaction writer(*db);
+        sender = std::thread([&] { first = server.post("/api/v1/clients", body, bearer(token, key)); });
+        while (server.app().changes_in_flight() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto duplicate = server.post("/api/v1/clients", body, bearer(token, key));
+        EXPECT_EQ(duplicate.status, 409);
+        EXPECT_EQ(duplicate.code(), "IDEMPOTENCY_IN_FLIGHT");
+    }
+    sender.join();
+    EXPECT_EQ(first.status, 201);
+    EXPECT_EQ(server.post("/api/v1/clients", body, bearer(token, key)).body, first.body);  // then replayed
+    EXPECT_EQ(count_clients(server, token, "Queued"), 1u);
 }
 
 TEST(Idempotency, ConcurrentDuplicatesCreateOneRecord) {

@@ -53,6 +53,10 @@ std::string cookie_value(const httplib::Request& request, const std::string& nam
     return {};
 }
 
+ApiError change_in_flight() {
+    return {409, "IDEMPOTENCY_IN_FLIGHT", "This change is still being processed. Try again in a moment."};
+}
+
 void send_error(httplib::Response& response, const ApiError& error, const std::string& request_id, int& status) {
     status = error.status;
     response.status = error.status;
@@ -227,12 +231,18 @@ void App::handle_api(const httplib::Request& request, httplib::Response& respons
     // Claim, change and stored reply in one commit (routes that allow it); the
     // claim and the stored reply nest inside it. Rolled back on any failure.
     std::optional<db::Transaction> unit;
+    std::optional<InFlightKeys::Entry> running;
     if (is_change && !key.empty() && principal) {
         if (key.size() > 200) {
             send_error(response, {400, "INVALID_REQUEST", "The idempotency key is too long."}, request_id, status);
             return;
         }
         scope = principal->workspace_id ? "workspace:" + *principal->workspace_id : "user:" + principal->user_id;
+        running.emplace(in_flight_, scope + '\n' + key);
+        if (!running->held()) {
+            send_error(response, change_in_flight(), request_id, status);
+            return;
+        }
         if (route.one_transaction) unit.emplace(db);
         const auto hash = sha256_hex(request.method + " " + request.path + "\n" + request.body);
         const auto claim = store::claim_idempotency_key(db, scope, key, hash, now);
@@ -247,9 +257,7 @@ void App::handle_api(const httplib::Request& request, httplib::Response& respons
                            request_id, status);
                 return;
             case Kind::InFlight:
-                send_error(response,
-                           {409, "IDEMPOTENCY_IN_FLIGHT", "This change is still being processed. Try again in a moment."},
-                           request_id, status);
+                send_error(response, change_in_flight(), request_id, status);
                 return;
             case Kind::Replay:
                 if (claim.response.empty()) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/in_flight_keys.h"
 #include "app/log.h"
 #include "app/options.h"
 #include "db/database.h"
@@ -29,6 +30,8 @@ public:
     [[nodiscard]] db::Pool& pool() { return *pool_; }
     [[nodiscard]] Log& log() { return log_; }
     [[nodiscard]] const Router& router() const { return router_; }
+    // Changes with an idempotency key that are running now.
+    [[nodiscard]] std::size_t changes_in_flight() const { return in_flight_.size(); }
 
 private:
     void handle_api(const httplib::Request& request, httplib::Response& response, const std::string& request_id,
@@ -40,6 +43,7 @@ private:
     Log log_;
     std::unique_ptr<db::Pool> pool_;
     Router router_;
+    InFlightKeys in_flight_;
 };
 
 // Sets the headers every reply carries (content policy, no sniffing, no framing).
