@@ -2,6 +2,7 @@
 #include <unordered_set>
 
 #include "json_scan.h"
+#include "kes/json_string.h"
 #include "kes/text.h"
 #include "kes/tracking/json.h"
 
@@ -29,30 +30,7 @@ public:
             return true;
         }
         if (!is_valid_utf8(text)) return false;
-        out_ += '"';
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            auto c = static_cast<unsigned char>(text[i]);
-            if (c >= 0x20 && c != '"' && c != '\\') continue;
-            out_.append(text.substr(start, i - start));
-            start = i + 1;
-            switch (c) {
-                case '"': out_ += "\\\""; break;
-                case '\\': out_ += "\\\\"; break;
-                case '\b': out_ += "\\b"; break;
-                case '\f': out_ += "\\f"; break;
-                case '\n': out_ += "\\n"; break;
-                case '\r': out_ += "\\r"; break;
-                case '\t': out_ += "\\t"; break;
-                default: {
-                    static constexpr char hex[] = "0123456789abcdef";
-                    char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0x0F]};
-                    out_.append(escaped, sizeof escaped);
-                }
-            }
-        }
-        out_.append(text.substr(start));
-        out_ += '"';
+        append_json_string(out_, text);
         return true;
     }
 

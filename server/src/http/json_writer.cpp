@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "kes/json_string.h"
 #include "kes/text.h"
 
 namespace kes::server {
@@ -132,38 +133,15 @@ void JsonWriter::string(std::string_view text) {
         escapes |= needs_escape(byte);
         high |= byte & 0x80u;
     }
-    const bool plain = escapes == 0;
-    const bool ascii = high == 0;
-    if (!ascii && !kes::is_valid_utf8(text)) {
-        out_ += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        return;
-    }
-    out_ += '"';
-    if (plain) {
+    if (high != 0 && !kes::is_valid_utf8(text)) {
+        kes::append_json_string(out_, kes::to_valid_utf8(text));
+    } else if (escapes == 0) {
+        out_ += '"';
         out_ += text;
+        out_ += '"';
     } else {
-        static constexpr char hex[] = "0123456789abcdef";
-        for (const char c : text) {
-            switch (c) {
-                case '"': out_ += "\\\""; break;
-                case '\\': out_ += "\\\\"; break;
-                case '\b': out_ += "\\b"; break;
-                case '\f': out_ += "\\f"; break;
-                case '\n': out_ += "\\n"; break;
-                case '\r': out_ += "\\r"; break;
-                case '\t': out_ += "\\t"; break;
-                default:
-                    if (static_cast<unsigned char>(c) < 0x20) {
-                        out_ += "\\u00";
-                        out_ += hex[static_cast<unsigned char>(c) >> 4];
-                        out_ += hex[static_cast<unsigned char>(c) & 15];
-                    } else {
-                        out_ += c;
-                    }
-            }
-        }
+        kes::append_json_string(out_, text);
     }
-    out_ += '"';
 }
 
 }  // namespace kes::server
