@@ -37,6 +37,16 @@ Outcome<void> record_entry(db::Connection& db, const std::string& ws, const stor
     return {};
 }
 
+// Ends the timer at `until`: its work becomes an entry and the timer is stopped
+// (saved by the caller with its new version).
+Outcome<void> stop_at(db::Connection& db, const std::string& ws, store::TimerRow& t, Seconds until, Seconds now) {
+    if (auto ok = record_entry(db, ws, t, until, now); !ok) return ok;
+    t.accumulated_seconds = 0;
+    t.segment_started_at.reset();
+    t.state = "stopped";
+    return {};
+}
+
 Json reply(db::Connection& db, const std::string& ws, Seconds now) {
     return Json{{"timer", timer_json(db, ws)}, {"serverTime", format_timestamp(now)}};
 }
@@ -109,10 +119,7 @@ Outcome<Json> apply(db::Connection& db, const std::string& ws, const Action& a, 
             t.segment_started_at = now;
             t.state = "running";
         } else {  // stop
-            if (auto ok = record_entry(db, ws, t, now, now); !ok) return std::unexpected(ok.error());
-            t.accumulated_seconds = 0;
-            t.segment_started_at.reset();
-            t.state = "stopped";
+            if (auto ok = stop_at(db, ws, t, now, now); !ok) return std::unexpected(ok.error());
         }
         t.version += 1;
         store::save_timer(db, ws, t);
@@ -137,10 +144,7 @@ Outcome<Json> correct(db::Connection& db, const std::string& ws, const std::stri
         t.state = "paused";
         t.segment_started_at.reset();
     }
-    if (auto ok = record_entry(db, ws, t, ended_at, now); !ok) return std::unexpected(ok.error());
-    t.accumulated_seconds = 0;
-    t.segment_started_at.reset();
-    t.state = "stopped";
+    if (auto ok = stop_at(db, ws, t, ended_at, now); !ok) return std::unexpected(ok.error());
     t.version += 1;
     store::save_timer(db, ws, t);
     auto body = reply(db, ws, now);
