@@ -1,0 +1,66 @@
+// The two lines of the development summary panel.
+import type { LocalDevelopment } from "../../lib/local-tracking";
+import { isOpen } from "../../lib/local-tracking";
+import { formatHours, formatMoney } from "../../lib/format";
+
+export const BROWSER_LINE = "Connect repositories in the desktop app; review synchronized sessions here.";
+export const NO_ACTIVE_SESSION = "No active development session.";
+
+/** Desktop: what the tracker is observing right now. */
+export function activityLine(local: LocalDevelopment | undefined): string {
+  if (!local) return NO_ACTIVE_SESSION;
+  const names = new Map(local.repositories.map((repository) => [repository.id, repository.name]));
+  const open = local.sessions.filter(isOpen);
+  if (open.length === 0) return NO_ACTIVE_SESSION;
+  return open
+    .map(
+      (session) =>
+        `${names.get(session.repositoryId) ?? "Repository"} · ${session.branch} · ${session.state} · ${formatHours(session.inferredSeconds)} estimated`,
+    )
+    .join("; ");
+}
+
+export interface DailyMetric {
+  date: string;
+  billable: number;
+  nonbillable: number;
+}
+
+export interface ValuedEntry {
+  started_at: string;
+  treatment: string;
+  billed_seconds: number;
+  rate: number;
+}
+
+/** The calendar date ("YYYY-MM-DD") of a moment in a time zone. */
+export function dateInZone(moment: Date | string, timeZone: string): string {
+  // The Canadian English format is the ISO calendar date.
+  return new Intl.DateTimeFormat("en-CA", { timeZone, year: "numeric", month: "2-digit", day: "2-digit" }).format(
+    new Date(moment),
+  );
+}
+
+export interface TodayInput {
+  pendingSuggestions: number;
+  daily: readonly DailyMetric[];
+  entries: readonly ValuedEntry[];
+  timeZone: string;
+  now: Date;
+}
+
+export function todayLine({ pendingSuggestions, daily, entries, timeZone, now }: TodayInput): string {
+  const today = dateInZone(now, timeZone);
+  const row = daily.find((day) => day.date === today);
+  const billable = row?.billable ?? 0;
+  const nonbillable = row?.nonbillable ?? 0;
+  // Each entry is rounded on its own, as it will be billed.
+  const value = entries
+    .filter((entry) => entry.treatment === "hourly" && dateInZone(entry.started_at, timeZone) === today)
+    .reduce((sum, entry) => sum + Math.round((entry.billed_seconds * entry.rate) / 3600), 0);
+  return (
+    `${pendingSuggestions} pending suggestions · Today: ${formatHours(billable + nonbillable)} tracked · ` +
+    `${formatHours(billable)} billable · ${formatHours(nonbillable)} nonbillable · ` +
+    `${formatMoney(value)} hourly entry value (start dates)`
+  );
+}

@@ -1,0 +1,163 @@
+// Which suggested sessions the review list shows, how it groups them, and the
+// starting values of a session card. Dates typed by the user are in the
+// device's time zone; group headings are in the workspace's.
+import { formatLongDate } from "../../lib/format";
+
+/** The fields of a server session record that the list reads. */
+export interface ReviewedSession {
+  id: string;
+  status: string;
+  repository_id: string;
+  branch: string;
+  client_id: string | null;
+  project_id: string | null;
+  project_name: string | null;
+  task_id: string | null;
+  billable: boolean;
+  description: string;
+  started_at: string;
+  ended_at: string;
+  proposed_started_at: string | null;
+  inferred_seconds: number;
+  adjusted_seconds: number | null;
+}
+
+export const STATUS_FILTERS = [
+  { value: "all", label: "All statuses" },
+  { value: "suggested", label: "Needs review" },
+  { value: "approved", label: "Approved" },
+  { value: "discarded", label: "Discarded" },
+] as const;
+export type StatusFilter = (typeof STATUS_FILTERS)[number]["value"];
+
+export interface SessionFilters {
+  status: StatusFilter;
+  clientId: string;
+  projectId: string;
+  repositoryId: string;
+  branch: string;
+  /** "YYYY-MM-DD" in the device's time zone, or empty. */
+  from: string;
+  through: string;
+}
+
+export const DEFAULT_FILTERS: SessionFilters = {
+  status: "suggested",
+  clientId: "",
+  projectId: "",
+  repositoryId: "",
+  branch: "",
+  from: "",
+  through: "",
+};
+
+/** The start the card shows: the edited one, else the observed one. */
+export function sessionStart(session: Pick<ReviewedSession, "started_at" | "proposed_started_at">): string {
+  return session.proposed_started_at ?? session.started_at;
+}
+
+/** Midnight (or the day's last second) of a device-local calendar date, in ms. */
+function localDayBound(date: string, end: boolean): number {
+  const [year, month, day] = date.split("-").map(Number) as [number, number, number];
+  return end ? new Date(year, month - 1, day, 23, 59, 59).getTime() : new Date(year, month - 1, day).getTime();
+}
+
+export function matchesFilters(session: ReviewedSession, filters: SessionFilters): boolean {
+  if (filters.status !== "all" && session.status !== filters.status) return false;
+  if (filters.clientId && session.client_id !== filters.clientId) return false;
+  if (filters.projectId && session.project_id !== filters.projectId) return false;
+  if (filters.repositoryId && session.repository_id !== filters.repositoryId) return false;
+  if (filters.branch && !session.branch.toLowerCase().includes(filters.branch.toLowerCase())) return false;
+  // Whole seconds, as the inclusive end of the day is given to the second.
+  const start = Math.floor(Date.parse(sessionStart(session)) / 1000) * 1000;
+  if (filters.from && start < localDayBound(filters.from, false)) return false;
+  if (filters.through && start > localDayBound(filters.through, true)) return false;
+  return true;
+}
+
+export interface SessionGroup<T> {
+  heading: string;
+  sessions: T[];
+}
+
+/** Groups in order of first appearance under "{long date} · {project}". */
+export function groupSessions<T extends ReviewedSession>(sessions: readonly T[], timeZone: string): SessionGroup<T>[] {
+  const groups = new Map<string, SessionGroup<T>>();
+  for (const session of sessions) {
+    const heading = `${formatLongDate(sessionStart(session), timeZone)} · ${session.project_name ?? "Unassigned"}`;
+    const group = groups.get(heading);
+    if (group) group.sessions.push(session);
+    else groups.set(heading, { heading, sessions: [session] });
+  }
+  return [...groups.values()];
+}
+
+/** Other suggestions that the server would merge with this one. */
+export function mergePartners<T extends ReviewedSession>(session: T, all: readonly T[]): T[] {
+  return all.filter(
+    (other) =>
+      other.id !== session.id &&
+      other.status === "suggested" &&
+      other.repository_id === session.repository_id &&
+      other.branch === session.branch &&
+      other.project_id === session.project_id &&
+      other.task_id === session.task_id &&
+      other.billable === session.billable,
+  );
+}
+
+const pad = (value: number) => String(value).padStart(2, "0");
+
+/** A moment as a device-local "YYYY-MM-DDTHH:MM:SS" for a date-time field. */
+export function toLocalInput(moment: Date | string | number): string {
+  const d = new Date(moment);
+  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}T${pad(d.getHours())}:${pad(d.getMinutes())}:${pad(d.getSeconds())}`;
+}
+
+/** A device-local date-time field's value as a moment; null when empty or invalid. */
+export function fromLocalInput(text: string): Date | null {
+  if (text.trim() === "") return null;
+  // Without an offset the platform reads a date-time as device-local time.
+  const moment = new Date(text.length === 16 ? `${text}:00` : text);
+  return Number.isNaN(moment.getTime()) ? null : moment;
+}
+
+/** The editable values of a session card. */
+export interface CardDraft {
+  projectId: string;
+  taskId: string;
+  billable: boolean;
+  description: string;
+  start: string;
+  /** Whole minutes as typed; empty when unknown. */
+  duration: string;
+  style: string;
+  splitAt: string;
+  partnerId: string;
+  shareWithAi: boolean;
+}
+
+export function cardDraft(session: ReviewedSession): CardDraft {
+  const seconds = session.adjusted_seconds ?? session.inferred_seconds;
+  const minutes = seconds ? Math.round(seconds / 60) : 0;
+  const middle = (Date.parse(session.started_at) + Date.parse(session.ended_at)) / 2;
+  return {
+    projectId: session.project_id ?? "",
+    taskId: session.task_id ?? "",
+    billable: session.billable,
+    description: session.description,
+    start: toLocalInput(sessionStart(session)),
+    duration: minutes ? String(minutes) : "",
+    style: "professional",
+    splitAt: toLocalInput(middle),
+    partnerId: "",
+    shareWithAi: false,
+  };
+}
+
+/** Whole minutes from 1 to 10,080 (one week), or null. */
+export function durationMinutes(text: string): number | null {
+  if (!/^\d+$/.test(text.trim())) return null;
+  const minutes = Number(text.trim());
+  return minutes >= 1 && minutes <= 10_080 ? minutes : null;
+}
