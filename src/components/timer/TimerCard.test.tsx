@@ -1,9 +1,10 @@
-import { screen, within } from "@testing-library/react";
+import { QueryClientProvider } from "@tanstack/react-query";
+import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { TimerCard } from "./TimerCard";
 import { ids, project, snapshot, timer } from "../../test/fixtures";
-import { envelope, fakeServer, json, renderWithClient } from "../../test/render";
+import { envelope, fakeServer, json, renderWithClient, testQueryClient } from "../../test/render";
 
 afterEach(() => vi.unstubAllGlobals());
 
@@ -75,5 +76,31 @@ describe("the timer card", () => {
     const warning = within(card()).queryByRole("button", { name: "A long session. Take a moment to check the end time." });
     expect(Boolean(warning)).toBe(warns);
     expect(within(card()).getByRole("timer")).toHaveTextContent(seconds === 43_200 ? "12:00:00" : "12:00:01");
+  });
+});
+
+describe("the timer card across timers", () => {
+  it("follows a timer started elsewhere and starts afresh after a stop", async () => {
+    fakeServer({});
+    const client = testQueryClient();
+    const view = (data: ReturnType<typeof snapshot>) => (
+      <QueryClientProvider client={client}>
+        <TimerCard snapshot={data} />
+      </QueryClientProvider>
+    );
+    const { rerender } = render(view(snapshot()));
+    await userEvent.selectOptions(within(card()).getByRole("combobox", { name: "Timer project" }), ids.harbor);
+    await userEvent.selectOptions(within(card()).getByRole("combobox", { name: "Timer task" }), ids.task);
+    await userEvent.type(within(card()).getByRole("textbox", { name: "Timer description" }), "Retry logic");
+    await userEvent.click(within(card()).getByRole("checkbox", { name: "Billable work" }));
+
+    const elsewhere = timer({ id: "0b7c9f10-7777-4aaa-8bbb-000000000007", project_id: ids.atlas });
+    rerender(view(snapshot({ timer: elsewhere })));
+    expect(within(card()).getByRole("combobox", { name: "Timer project" })).toHaveValue(ids.atlas);
+
+    rerender(view(snapshot({ timer: null })));
+    expect(within(card()).getByRole("textbox", { name: "Timer description" })).toHaveValue("");
+    expect(within(card()).getByRole("checkbox", { name: "Billable work" })).toBeChecked();
+    expect(within(card()).queryByRole("combobox", { name: "Timer task" })).not.toBeInTheDocument();
   });
 });

@@ -18,6 +18,19 @@ export function TimerCard({ snapshot }: { snapshot: CardSnapshot }) {
   const [description, setDescription] = useState("");
   const [taskId, setTaskId] = useState("");
   const [billable, setBillable] = useState(true);
+  // The card follows the server's timer: a timer started elsewhere selects its
+  // project, and a stop (here or elsewhere) clears what was typed for the last one.
+  const [followedTimer, setFollowedTimer] = useState(timer?.id ?? null);
+  if ((timer?.id ?? null) !== followedTimer) {
+    setFollowedTimer(timer?.id ?? null);
+    if (timer) {
+      setProjectId(timer.project_id);
+    } else {
+      setDescription("");
+      setTaskId("");
+      setBillable(true);
+    }
+  }
   const change = useTimerChange();
   const elapsed = useElapsed(timer, serverTime);
 
