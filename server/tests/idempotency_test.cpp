@@ -44,11 +44,53 @@ TEST(Idempotency, SameKeyReplaysDifferentBodyIsRefused) {
     EXPECT_EQ(server.post("/api/v1/clients", body, bearer(token_b, key)).status, 201);
     EXPECT_EQ(count_clients(server, token_b, "Once"), 1u);
 
-    // Failed validations replay too, and are not re-run.
-    const auto bad_key = new_uuid();
-    auto bad = server.post("/api/v1/clients", {{"name", ""}, {"email", "x@y.example"}}, bearer(token, bad_key));
-    EXPECT_EQ(bad.status, 400);
-    EXPECT_EQ(server.post("/api/v1/clients", {{"name", ""}, {"email", "x@y.example"}}, bearer(token, bad_key)).body, bad.body);
+}
+
+// A user who is refused (overlap, a bad field) corrects the form and saves
+// again under the key the flow keeps; the correction must run, once.
+TEST(Idempotency, ARefusedChangeLeavesNoRecordSoTheCorrectedRetryRuns) {
+    TestServer server;
+    const auto token = server.demo_token();
+    const auto project = server.get(snapshot_path(), bearer(token)).body["projects"][0]["id"].get<std::string>();
+    const Json booked = {{"projectId", project}, {"startedAt", "2026-03-02T09:00:00Z"}, {"endedAt", "2026-03-02T10:00:00Z"}};
+    ASSERT_EQ(server.post("/api/v1/entries", booked, bearer(token)).status, 201);
+    Json overlapping = booked;
+    overlapping["acknowledgeOverlap"] = true;
+    struct Case {
+        const char* name;
+        std::string path;  // with and without the one-transaction path
+        Json refused;
+        std::string refused_code;
+        Json corrected;
+        int created;
+    };
+    const Case cases[] = {
+        {"entry overlap", "/api/v1/entries", booked, "OVERLAP", overlapping, 201},
+        {"client field", "/api/v1/clients", {{"name", ""}, {"email", "x@y.example"}}, "INVALID_REQUEST",
+         {{"name", "Fixed"}, {"email", "x@y.example"}}, 201},
+        {"repository field", "/api/v1/repositories", {{"projectId", nullptr}, {"identity", "no slash"}}, "INVALID_REQUEST",
+         {{"projectId", nullptr}, {"identity", "acme/site"}}, 201},
+    };
+    for (const auto& c : cases) {
+        const auto key = new_uuid();
+        const auto refused = server.post(c.path, c.refused, bearer(token, key));
+        EXPECT_EQ(refused.code(), c.refused_code) << c.name;
+        // The same refused body runs again rather than replaying the refusal.
+        const auto again = server.post(c.path, c.refused, bearer(token, key));
+        EXPECT_EQ(again.code(), c.refused_code) << c.name;
+        EXPECT_EQ(again.headers.count("Idempotent-Replayed"), 0u) << c.name;
+
+        const auto corrected = server.post(c.path, c.corrected, bearer(token, key));
+        ASSERT_EQ(corrected.status, c.created) << c.name << " " << corrected.text;
+        const auto replay = server.post(c.path, c.corrected, bearer(token, key));
+        EXPECT_EQ(replay.body, corrected.body) << c.name;
+        EXPECT_EQ(replay.headers.count("Idempotent-Replayed"), 1u) << c.name;
+        // Once completed, the key belongs to the corrected change.
+        EXPECT_EQ(server.post(c.path, c.refused, bearer(token, key)).code(), "IDEMPOTENCY_KEY_REUSED") << c.name;
+    }
+    const auto day = server.get("/api/v1/snapshot?from=2026-03-02&to=2026-03-03", bearer(token)).body["entries"];
+    EXPECT_EQ(day.size(), 2u);
+    EXPECT_EQ(count_clients(server, token, "Fixed"), 1u);
 }
 
 TEST(Idempotency, DuplicateWhileInFlightAnswersConflictAndOldKeysExpire) {

@@ -68,11 +68,16 @@ TEST(Transaction, AChangeAndItsStoredReplyCommitTogether) {
     EXPECT_EQ(replay.status, 201);
     EXPECT_EQ(replay.body, first.body);
     EXPECT_EQ(replay.headers.find("Idempotent-Replayed")->second, "true");
-    // A refused change keeps its reply for replay and leaves nothing behind.
+    // A refused change leaves nothing behind, its key's claim included.
     const auto refused_key = new_uuid();
     auto refused = server.post("/api/v1/entries", body, bearer(token, refused_key));
     EXPECT_EQ(refused.code(), "OVERLAP");
-    EXPECT_EQ(server.post("/api/v1/entries", body, bearer(token, refused_key)).body, refused.body);
+    {
+        auto db = server.app().pool().acquire();
+        auto cur = db->query("SELECT COUNT(*) FROM idempotency_keys WHERE idem_key = ?", refused_key);
+        ASSERT_TRUE(cur.next());
+        EXPECT_EQ(cur.i64(0), 0);
+    }
     const auto day = server.get("/api/v1/snapshot?from=2026-03-02&to=2026-03-03", bearer(token)).body;
     EXPECT_EQ(day["entries"].size(), 1u);
     EXPECT_EQ(day["entries"][0]["overlap"], false);

@@ -285,29 +285,29 @@ void App::handle_api(const httplib::Request& request, httplib::Response& respons
         throw;
     }
 
-    std::string body;
+    std::string body;  // kept for replay
     if (outcome) {
         status = outcome->status;
         response.status = outcome->status;
         for (const auto& [name, value] : outcome->headers) response.set_header(name, value);
         std::string text = outcome->text ? std::move(*outcome->text)
                                          : outcome->body.dump(-1, ' ', false, Json::error_handler_t::replace);
-        if (!scope.empty()) body = text;  // kept for replay
+        if (!scope.empty()) body = text;
         // Moved, not copied: a snapshot reply is large.
         response.body = std::move(text);
         response.set_header("Content-Type", outcome->content_type);
     } else {
-        body = render_error(outcome.error(), request_id);
         send_error(response, outcome.error(), request_id, status);
     }
     if (!scope.empty()) {
-        if (status >= 500) {
-            // Undone with everything else when the change shares the transaction.
-            if (!unit) store::release_idempotency_key(db, scope, key);
-        } else {
+        // Only a completed change is kept for replay. A refused or failed one
+        // leaves no record, so the corrected retry under the same key runs.
+        if (status >= 200 && status < 300) {
             store::finish_idempotency_key(db, scope, key, status, route.secret_reply ? std::string() : body);
             if (unit) unit->commit();
-        }
+        } else if (!unit) {
+            store::release_idempotency_key(db, scope, key);
+        }  // else undone with the rest of the unit
     }
 }
 

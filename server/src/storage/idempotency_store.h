@@ -1,5 +1,6 @@
 #pragma once
 // Stored replies of changes sent with an Idempotency-Key, per (scope, key), kept 24 hours.
+// Only completed (2xx) changes are stored; a refused one releases its claim.
 // Each call is its own write transaction (or a savepoint inside the caller's
 // write transaction), so writers queue on the pool's writer lock instead of
 // waiting in SQLite's busy handler.
@@ -26,10 +27,10 @@ struct IdempotencyClaim {
 [[nodiscard]] IdempotencyClaim claim_idempotency_key(db::Connection& db, const std::string& scope,
                                                      const std::string& key, const std::string& request_hash,
                                                      Seconds now);
-// Stores the reply of a claimed key; an empty `response` keeps no replay (secret replies).
+// Stores the reply of a completed change; an empty `response` keeps no replay (secret replies).
 void finish_idempotency_key(db::Connection& db, const std::string& scope, const std::string& key, int status,
                             const std::string& response);
-// Releases a claim whose request failed on the server's side, so a retry runs again.
+// Releases a claim whose request was refused or failed, so a retry runs again.
 void release_idempotency_key(db::Connection& db, const std::string& scope, const std::string& key);
 
 }  // namespace kes::server::store
