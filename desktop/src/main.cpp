@@ -1,3 +1,4 @@
-#include "platform/shell.h"
+#include "shell.h"
+#include "startup.h"
 
-int main(int argc, char** argv) { return kes::desktop::run(argc, argv); }
+int main(int argc, char** argv) { return kes::desktop::run(argc, argv, kes::desktop::make_platform_shell); }

@@ -1,6 +1,36 @@
 #include "startup.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string_view>
+
+#include "commands/commands.h"
+#include "kes/build_kind.h"
+
 namespace kes::desktop {
+
+namespace {
+
+StartFailure cannot_run(std::string_view cause) {
+    return {"Unable to run the native application: " + std::string(cause)};
+}
+
+StartFailure cannot_set_up(std::string_view cause) { return {"Unable to set up the application: " + std::string(cause)}; }
+
+}  // namespace
+
+LaunchOptions parse_launch_options(std::span<const char* const> arguments, bool automation_allowed) {
+    LaunchOptions options;
+    for (std::string_view argument : arguments) {
+        if (argument == "--automation") {
+            options.automation = automation_allowed;
+        } else if (argument == "--bench-first-load") {
+            options.bench_first_load = true;
+        }
+    }
+    return options;
+}
 
 Result<std::filesystem::path> store_path_in(const std::optional<std::filesystem::path>& user_data_dir) {
     if (!user_data_dir || user_data_dir->empty()) {
@@ -20,6 +50,47 @@ std::shared_ptr<NativeState> load_native_state(Client client, const std::filesys
         tracking.storage_error = loaded.error();
     }
     return std::make_shared<NativeState>(std::move(client), std::move(tracking));
+}
+
+std::expected<std::unique_ptr<Application>, StartFailure> start(const ClientFactory& make_client,
+                                                                const ShellFactory& make_shell) {
+    // The workspace client comes first: without it no window opens.
+    auto client = make_client();
+    if (!client) return std::unexpected(StartFailure{client.error(), 0});
+
+    auto application = std::make_unique<Application>();
+    auto shell = make_shell();
+    if (!shell) return std::unexpected(cannot_run(shell.error()));
+    application->shell = std::move(*shell);
+    Shell& platform = *application->shell;
+    if (auto opened = platform.open_main_window(); !opened) return std::unexpected(cannot_run(opened.error()));
+
+    // The start-up hook. The event loop has not run yet, so no page can call a
+    // command before the state is registered.
+    auto store_path = store_path_in(platform.user_data_dir());
+    if (!store_path) return std::unexpected(cannot_set_up(store_path.error()));
+    application->state = load_native_state(std::move(*client), *store_path);
+    application->dispatcher = std::make_unique<Dispatcher>(
+        application->state,
+        Services{platform.dialogs(), platform.urls(), platform.windows(), application->environment}, all_commands());
+    platform.connect(*application->dispatcher);
+    application->observer = std::make_unique<Observer>(application->state, observation_pause);
+    return application;
+}
+
+int run(int argc, char** argv, PlatformShellFactory make_shell) {
+    auto options = parse_launch_options(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0), dev_build);
+    auto application = start(default_client, [&] { return make_shell(argc, argv, options); });
+    if (!application) {
+        std::cerr << application.error().message << '\n';
+        return application.error().exit_status;
+    }
+    (*application)->shell->run_event_loop();
+
+    // No shutdown step: the observer and running commands are abandoned with the
+    // process, and nothing is saved, since every change was saved when made.
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 }  // namespace kes::desktop

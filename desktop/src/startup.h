@@ -1,18 +1,41 @@
 #pragma once
-// The portable part of start-up: where the activity store lives and the shared
-// state the start-up hook registers.
+// Start-up of the program, the same on every platform: read the command line,
+// build the workspace client, let the platform build its shell and main window,
+// then the start-up hook: load the store into the shared state, connect the
+// command dispatcher to the windows and start the background observer.
+//
+// Order and failures (each failure's message goes to standard error):
+//   client cannot be built        its message; exit status 0, no window ever opens
+//   shell or main window fails    "Unable to run the native application: <cause>"; status 1
+//   no per-user data folder       "Unable to set up the application: <cause>"; status 1
+//   store cannot be loaded        not a failure: an empty tracker and the run's storage error
 
+#include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 
+#include "dispatcher.h"
+#include "kes/client.h"
 #include "kes/result.h"
 #include "native_state.h"
+#include "observer.h"
+#include "services.h"
+#include "shell.h"
 
 namespace kes::desktop {
 
 inline constexpr const char* bundle_identifier = "com.kestrum.desktop";
 inline constexpr const char* store_file_name = "development-activity-v1.json";
+
+// Reads the program's own flags (`arguments` without the program name); others
+// are left to the platform's toolkit. --automation counts only where
+// `automation_allowed` (the development build kind): WebDriver must never drive
+// a build that users run.
+[[nodiscard]] LaunchOptions parse_launch_options(std::span<const char* const> arguments, bool automation_allowed);
 
 // The store path under the platform's per-user data folder. Neither the folder
 // nor the file is touched here; the first save creates both.
@@ -21,5 +44,37 @@ inline constexpr const char* store_file_name = "development-activity-v1.json";
 // Loads the store into a fresh shared state. A store that cannot be loaded
 // leaves an empty tracker and becomes the run's storage error.
 [[nodiscard]] std::shared_ptr<NativeState> load_native_state(Client client, const std::filesystem::path& store_path);
+
+// Everything start-up made, alive until the process ends. Members are destroyed
+// in reverse order: the observer stops and the dispatcher waits for running
+// commands before the shell whose services they use goes. Only tests destroy
+// one; the program ends inside the event loop without any shutdown step.
+struct Application {
+    std::unique_ptr<Shell> shell;
+    ProcessEnvironment environment;
+    std::shared_ptr<NativeState> state;
+    std::unique_ptr<Dispatcher> dispatcher;
+    std::unique_ptr<Observer> observer;
+};
+
+struct StartFailure {
+    std::string message;  // for standard error
+    int exit_status = 1;
+};
+
+using ClientFactory = std::function<Result<Client>()>;
+using ShellFactory = std::function<Result<std::unique_ptr<Shell>>()>;
+
+// Runs the start-up sequence up to (not including) the event loop.
+[[nodiscard]] std::expected<std::unique_ptr<Application>, StartFailure> start(const ClientFactory& make_client,
+                                                                              const ShellFactory& make_shell);
+
+using PlatformShellFactory = Result<std::unique_ptr<Shell>> (*)(int argc, char** argv, const LaunchOptions& options);
+
+// The program: starts with `default_client` and the platform's shell, then runs
+// the event loop. Returns only when start-up failed (the message is on standard
+// error); otherwise the process ends when the event loop ends, abandoning work
+// still in progress: every change was saved when it was made.
+[[nodiscard]] int run(int argc, char** argv, PlatformShellFactory make_shell);
 
 }  // namespace kes::desktop

@@ -1,14 +1,12 @@
-// Start-up and the event loop on GTK 3 + WebKitGTK 4.1.
+// The window shell on GTK 3 + WebKitGTK 4.1: the web context that serves the
+// built-in pages, the windows, dialogs and the event loop.
 //
 // Title bar: the windows keep the window manager's title bar. A client-side
 // header drawn under the page would need the page's drag regions wired to GTK,
 // which the page does not provide outside macOS.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,12 +14,9 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
-#include "commands/commands.h"
 #include "dialogs_gtk.h"
-#include "observer.h"
-#include "platform/shell.h"
 #include "platform/user_data.h"
-#include "startup.h"
+#include "shell.h"
 #include "web_content.h"
 #include "windows_gtk.h"
 
@@ -72,15 +67,6 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     finish(request, 200, "OK", std::move(content).str(), content_type_for(*file));
 }
 
-[[noreturn]] void fatal(const std::string& message) {
-    std::cerr << message << '\n';
-    std::exit(1);
-}
-
-struct Automation {
-    gtk::WindowsGtk* windows;
-};
-
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, "Kestrum");
@@ -88,8 +74,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer user) {
-                         auto* automation = static_cast<Automation*>(user);
-                         return automation->windows->view("main");
+                         return static_cast<gtk::WindowsGtk*>(user)->view("main");
                      }),
                      data);
 }
@@ -105,83 +90,76 @@ void report_load_and_quit(WebKitWebView* view, WebKitLoadEvent event, gpointer) 
     gtk_main_quit();
 }
 
+class ShellGtk final : public Shell {
+public:
+    ShellGtk(WebKitWebContext* context, gtk::ShellOptions options, bool bench_first_load)
+        : context_(context),
+          windows_(context, std::move(options)),
+          dialogs_([this] { return windows_.window("main"); }),
+          bench_first_load_(bench_first_load) {}
+    ~ShellGtk() override { g_object_unref(context_); }
+    ShellGtk(const ShellGtk&) = delete;
+    ShellGtk& operator=(const ShellGtk&) = delete;
+
+    Result<void> open_main_window() override {
+        if (!windows_.open_main()) return fail("the main window could not be created");
+        return {};
+    }
+    std::optional<std::filesystem::path> user_data_dir() const override { return kes::desktop::user_data_dir(); }
+    Dialogs& dialogs() override { return dialogs_; }
+    UrlOpener& urls() override { return urls_; }
+    Windows& windows() override { return windows_; }
+    void connect(Dispatcher& dispatcher) override { windows_.set_dispatcher(&dispatcher); }
+
+    void run_event_loop() override {
+        if (bench_first_load_) {
+            g_signal_connect(windows_.view("main"), "load-changed", G_CALLBACK(report_load_and_quit), nullptr);
+        }
+        gtk_main();
+    }
+
+    gtk::WindowsGtk& gtk_windows() { return windows_; }
+
+private:
+    WebKitWebContext* context_;
+    gtk::WindowsGtk windows_;
+    gtk::DialogsGtk dialogs_;
+    gtk::UrlOpenerGio urls_;
+    bool bench_first_load_;
+};
+
 }  // namespace
 
-int run(int argc, char** argv) {
-    bool automation = false;
-    bool bench_first_load = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--automation") == 0) {
-#ifdef KES_DESKTOP_AUTOMATION
-            automation = true;  // only a testing build lets WebDriver drive the program
-#endif
-        } else if (std::strcmp(argv[i], "--bench-first-load") == 0) {
-            bench_first_load = true;
-        }
-    }
-
-    // The workspace client comes first: without it no window opens.
-    auto client = default_client();
-    if (!client) {
-        std::cerr << client.error() << '\n';
-        return 0;
-    }
-
+Result<std::unique_ptr<Shell>> make_platform_shell(int argc, char** argv, const LaunchOptions& launch) {
     if (gtk_init_check(&argc, &argv) == FALSE) {
-        fatal("Unable to run the native application: cannot open the display");
+        return fail("cannot open the display");
     }
     // Every window gets the icon; without the file they keep the default one.
     gtk_window_set_default_icon_from_file(window_icon_file().c_str(), nullptr);
 
 #ifdef KES_DESKTOP_DEV_SERVER
-    gtk::ShellOptions options{std::string(dev_server_origin), automation};
+    gtk::ShellOptions options{std::string(dev_server_origin), launch.automation};
 #else
-    gtk::ShellOptions options{std::string(app_origin), automation};
+    gtk::ShellOptions options{std::string(app_origin), launch.automation};
 #endif
 
     // Nothing of the pages is kept on disk: they only use session storage.
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
-    auto* assets = new AssetServer{ui_assets_dir()};  // lives as long as the program
-    webkit_web_context_register_uri_scheme(context, std::string(app_scheme).c_str(), serve_asset, assets, nullptr);
+    // The context owns the asset server: pages may still ask while it lives.
+    webkit_web_context_register_uri_scheme(context, std::string(app_scheme).c_str(), serve_asset,
+                                           new AssetServer{ui_assets_dir()},
+                                           [](gpointer data) { delete static_cast<AssetServer*>(data); });
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     // A secure context (for crypto.randomUUID) whose module scripts load like https.
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(app_scheme).c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(app_scheme).c_str());
 
-    auto* windows = new gtk::WindowsGtk(context, options);
-    if (automation) {
+    auto shell = std::make_unique<ShellGtk>(context, std::move(options), launch.bench_first_load);
+    if (launch.automation) {
         webkit_web_context_set_automation_allowed(context, TRUE);
-        g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started),
-                         new Automation{windows});
+        g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &shell->gtk_windows());
     }
-    if (!windows->open_main()) {
-        fatal("Unable to run the native application: the main window could not be created");
-    }
-
-    // Start-up hook: the state is registered before the loop can dispatch a call.
-    auto store_path = store_path_in(user_data_dir());
-    if (!store_path) {
-        fatal("Unable to set up the application: " + store_path.error());
-    }
-    auto state = load_native_state(std::move(*client), *store_path);
-
-    auto* dialogs = new gtk::DialogsGtk([windows] { return windows->window("main"); });
-    auto* urls = new gtk::UrlOpenerGio();
-    auto* environment = new ProcessEnvironment();
-    auto* dispatcher = new Dispatcher(state, Services{*dialogs, *urls, *windows, *environment}, all_commands());
-    windows->set_dispatcher(dispatcher);
-    // Abandoned with the process, like everything above: it is never stopped.
-    new Observer(state, observation_pause);
-    if (bench_first_load) {
-        g_signal_connect(windows->view("main"), "load-changed", G_CALLBACK(report_load_and_quit), nullptr);
-    }
-
-    gtk_main();
-
-    // Nothing is saved at exit: every change was saved when it was made, and
-    // work still running is abandoned with the process.
-    std::fflush(nullptr);
-    std::_Exit(0);
+    return shell;
 }
 
 }  // namespace kes::desktop

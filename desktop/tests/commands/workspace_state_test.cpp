@@ -57,8 +57,8 @@ TEST_F(WorkspaceState, ChangingWorkspaceCompletesOpenSessionsOnceAndSavesNothing
 
 TEST_F(WorkspaceState, AnswerWithoutTextualIdentityChangesNothing) {
     activate("A");
-    for (const auto& answer : {snapshot_of(42), snapshot_of(nullptr), Json{{"workspace", "A"}}, Json::array(),
-                               Json{{"id", "A"}}}) {
+    for (const auto& answer : {snapshot_of(42), snapshot_of(nullptr), Json{{"workspace", Json::object()}},
+                               Json{{"workspace", "A"}}, Json{{"id", "A"}}, Json::array(), Json("A"), Json()}) {
         auto adopted = adopt_snapshot(*state, answer);
         ASSERT_FALSE(adopted) << answer.dump();
         EXPECT_EQ(adopted.error(), "Workspace response has no identity");

@@ -1,0 +1,156 @@
+// Start-up on a fake window shell: the order of its steps, each failure's
+// message and exit status, and a started program answering commands.
+
+#include "startup.h"
+
+#include <gtest/gtest.h>
+
+#include "call.h"
+#include "fakes.h"
+#include "temp_dir.h"
+
+namespace kes::desktop {
+namespace {
+
+using namespace testing;
+
+class FakeShell final : public Shell {
+public:
+    std::optional<std::filesystem::path> data_dir;
+    std::optional<std::string> main_window_fails;
+    std::vector<std::string>& steps;
+    Dispatcher* connected = nullptr;
+
+    explicit FakeShell(std::vector<std::string>& log) : steps(log) {}
+
+    Result<void> open_main_window() override {
+        steps.emplace_back("main window");
+        if (main_window_fails) return fail(*main_window_fails);
+        return {};
+    }
+    std::optional<std::filesystem::path> user_data_dir() const override {
+        steps.emplace_back("data folder");
+        return data_dir;
+    }
+    Dialogs& dialogs() override { return dialogs_; }
+    UrlOpener& urls() override { return urls_; }
+    Windows& windows() override { return windows_; }
+    void connect(Dispatcher& dispatcher) override {
+        steps.emplace_back("connect");
+        connected = &dispatcher;
+    }
+    void run_event_loop() override { steps.emplace_back("event loop"); }
+
+private:
+    FakeDialogs dialogs_;
+    FakeUrlOpener urls_;
+    FakeWindows windows_;
+};
+
+class Startup : public ::testing::Test {
+public:  // the failure table arranges its cases through a reference
+    kes::testing::TempDir temp;
+    std::vector<std::string> steps;
+    Result<Client> client = offline_client();
+    std::optional<std::string> shell_fails;
+    std::optional<std::string> main_window_fails;
+    std::optional<std::filesystem::path> data_dir = temp / "data";
+    FakeShell* shell = nullptr;
+
+    auto launch() {
+        return start([this] { steps.emplace_back("client"); return client; },
+                     [this]() -> Result<std::unique_ptr<Shell>> {
+                         steps.emplace_back("shell");
+                         if (shell_fails) return fail(*shell_fails);
+                         auto made = std::make_unique<FakeShell>(steps);
+                         made->data_dir = data_dir;
+                         made->main_window_fails = main_window_fails;
+                         shell = made.get();
+                         return made;
+                     });
+    }
+};
+
+TEST_F(Startup, RunsItsStepsInOrderAndAnswersCommandsThroughTheShell) {
+    auto application = launch();
+    ASSERT_TRUE(application) << application.error().message;
+    EXPECT_EQ(steps, (std::vector<std::string>{"client", "shell", "main window", "data folder", "connect"}));
+
+    auto& state = *(*application)->state;
+    auto store = temp / "data" / "com.kestrum.desktop" / "development-activity-v1.json";
+    EXPECT_EQ((*state.tracking.lock())->store_path, store);
+    EXPECT_FALSE((*state.tracking.lock())->storage_error);
+    ASSERT_EQ(shell->connected, (*application)->dispatcher.get());
+    EXPECT_EQ(call(*shell->connected, "tracking_state", {{"workspaceId", "A"}}).error(),
+              "Open your authenticated workspace before viewing local activity.");
+    EXPECT_TRUE((*application)->observer);
+    EXPECT_FALSE(std::filesystem::exists(temp / "data" / "com.kestrum.desktop"));  // the first save creates it
+}
+
+TEST_F(Startup, AStoreThatCannotBeLoadedIsTheRunsStorageErrorNotAFailure) {
+    auto store = temp / "data" / "com.kestrum.desktop" / "development-activity-v1.json";
+    kes::testing::write_file(store, "{ broken");
+    auto application = launch();
+    ASSERT_TRUE(application) << application.error().message;
+    EXPECT_TRUE((*(*application)->state->tracking.lock())->storage_error);
+}
+
+TEST_F(Startup, EachFailureStopsAtItsStepWithItsMessage) {
+    struct Case {
+        std::string name;
+        std::function<void(Startup&)> arrange;
+        std::string message;
+        int exit_status;
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {"client", [](Startup& s) { s.client = fail("Invalid API URL"); }, "Invalid API URL", 0, {"client"}},
+        {"shell", [](Startup& s) { s.shell_fails = "cannot open the display"; },
+         "Unable to run the native application: cannot open the display", 1, {"client", "shell"}},
+        {"main window", [](Startup& s) { s.main_window_fails = "the main window could not be created"; },
+         "Unable to run the native application: the main window could not be created", 1,
+         {"client", "shell", "main window"}},
+        {"data folder", [](Startup& s) { s.data_dir.reset(); },
+         "Unable to set up the application: no per-user data folder", 1,
+         {"client", "shell", "main window", "data folder"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        client = offline_client();
+        shell_fails.reset();
+        main_window_fails.reset();
+        data_dir = temp / "data";
+        steps.clear();
+        c.arrange(*this);
+
+        auto application = launch();
+        ASSERT_FALSE(application);
+        EXPECT_EQ(application.error().message, c.message);
+        EXPECT_EQ(application.error().exit_status, c.exit_status);
+        EXPECT_EQ(steps, c.steps);
+    }
+}
+
+TEST(LaunchOptions, OnlyTheDevelopmentBuildHonoursAutomation) {
+    struct Case {
+        std::vector<const char*> arguments;
+        bool automation_allowed;
+        bool automation, bench_first_load;
+    };
+    const Case cases[] = {
+        {{}, true, false, false},
+        {{"--automation"}, true, true, false},
+        {{"--automation"}, false, false, false},
+        {{"--bench-first-load", "--display=:1"}, false, false, true},
+        {{"--gtk-debug=all", "--automation", "--bench-first-load"}, true, true, true},
+        {{"--Automation", "automation"}, true, false, false},
+    };
+    for (const auto& c : cases) {
+        auto options = parse_launch_options(c.arguments, c.automation_allowed);
+        EXPECT_EQ(options.automation, c.automation) << c.arguments.size();
+        EXPECT_EQ(options.bench_first_load, c.bench_first_load) << c.arguments.size();
+    }
+}
+
+}  // namespace
+}  // namespace kes::desktop
