@@ -34,7 +34,8 @@ public:
                                                               std::string_view account) = 0;
 };
 
-// The desktop's keychain: the Secret Service on the session's D-Bus (libsecret).
+// The platform's keychain, from the platform file CMake picks
+// (SystemKeychainLinux.cpp: the Secret Service on the session's D-Bus).
 [[nodiscard]] std::shared_ptr<Keychain> system_keychain();
 
 // A keychain held in memory, for tests of code that stores tokens. It can
