@@ -1,5 +1,5 @@
-// The pure rules: API URL checks, path and method policy, token form, snapshot
-// identity and export kinds.
+// The pure rules: API URL checks, path and method policy, token form and export
+// kinds.
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 #include "kes/api_rules.h"
 #include "kes/csv_export.h"
 #include "kes/device_token.h"
-#include "kes/workspace_snapshot.h"
 
 namespace {
 
@@ -192,25 +191,6 @@ TEST(DeviceTokenForm, NeedsThePrefixAndAtMost200Bytes) {
         {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(kes::has_device_token_form(c.token), c.valid) << c.token;
-}
-
-TEST(WorkspaceSnapshot, RecognisesTheRequestAndItsIdentity) {
-    EXPECT_TRUE(kes::is_snapshot_request("GET", "/api/v1/snapshot?from=2024-01-01"));
-    EXPECT_TRUE(kes::is_snapshot_request("GET", "/api/v1/snapshot?"));
-    EXPECT_FALSE(kes::is_snapshot_request("GET", "/api/v1/snapshot"));
-    EXPECT_FALSE(kes::is_snapshot_request("POST", "/api/v1/snapshot?x=1"));
-    EXPECT_FALSE(kes::is_snapshot_request("get", "/api/v1/snapshot?x=1"));
-
-    using nlohmann::json;
-    auto id = kes::snapshot_workspace_id(json::parse(R"({"workspace":{"id":"w-1","name":"A"}})"));
-    ASSERT_TRUE(id);
-    EXPECT_EQ(*id, "w-1");
-    for (const char* text : {R"({"workspace":{"id":7}})", R"({"workspace":{}})", R"({"workspace":"w-1"})",
-                             R"({"id":"w-1"})", R"([])", R"("w-1")", "null"}) {
-        auto missing = kes::snapshot_workspace_id(json::parse(text));
-        ASSERT_FALSE(missing) << text;
-        EXPECT_EQ(missing.error(), "Workspace response has no identity");
-    }
 }
 
 TEST(CsvExport, KnowsSixKindsExactly) {
