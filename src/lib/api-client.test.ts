@@ -115,7 +115,7 @@ describe("apiRequest in the desktop", () => {
   it.each([
     ["an envelope string", '{"error":{"code":"UNAUTHORIZED","message":"Connect this desktop again."}}', "UNAUTHORIZED", "Connect this desktop again."],
     ["a plain message", "Invalid API path.", "NETWORK", "Invalid API path."],
-    ["an Error wrapping the message", new Error("Native request task failed"), "NETWORK", "Native request task failed"],
+    ["a worker's own message", "Native request task failed", "NETWORK", "Native request task failed"],
   ])("normalises a native failure given as %s", async (_case, failure, code, message) => {
     invoke.mockRejectedValue(failure);
     await expect(apiRequest("/api/config", {}, desktop)).rejects.toMatchObject({ code, message });

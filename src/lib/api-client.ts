@@ -43,15 +43,15 @@ export async function apiRequest<T = unknown>(
   host: Host = detectedHost,
 ): Promise<T> {
   const method = options.method ?? "GET";
+  if (host.desktop) {
+    return callNative<T>("api_request", {
+      method,
+      path,
+      body: options.data === undefined ? null : options.data,
+      key: options.key ?? null,
+    });
+  }
   try {
-    if (host.desktop) {
-      return await callNative<T>("api_request", {
-        method,
-        path,
-        body: options.data === undefined ? null : options.data,
-        key: options.key ?? null,
-      });
-    }
     return (await browserRequest(path, method, options)) as T;
   } catch (failure) {
     throw normaliseError(failure);
@@ -72,11 +72,7 @@ export const MANUAL_TIME_DRAFT_KEY = "manual-time-draft";
 
 export async function signInDemo(host: Host = detectedHost): Promise<void> {
   if (host.desktop) {
-    try {
-      await callNative("demo_login");
-    } catch (failure) {
-      throw normaliseError(failure);
-    }
+    await callNative("demo_login");
     return;
   }
   await apiPost("/api/demo/sign-in", {}, undefined, host);
@@ -84,11 +80,7 @@ export async function signInDemo(host: Host = detectedHost): Promise<void> {
 
 export async function signOut(host: Host = detectedHost): Promise<void> {
   if (host.desktop) {
-    try {
-      await callNative("sign_out");
-    } catch (failure) {
-      throw normaliseError(failure);
-    }
+    await callNative("sign_out");
   } else {
     await apiPost("/api/sign-out", {}, undefined, host);
   }
@@ -97,11 +89,7 @@ export async function signOut(host: Host = detectedHost): Promise<void> {
 
 export async function openExternal(url: string, host: Host = detectedHost): Promise<void> {
   if (host.desktop) {
-    try {
-      await callNative("open_url", { url });
-    } catch (failure) {
-      throw normaliseError(failure);
-    }
+    await callNative("open_url", { url });
     return;
   }
   window.open(url, "_blank", "noopener,noreferrer");
@@ -113,11 +101,7 @@ export type ExportKind = (typeof EXPORT_KINDS)[number];
 export async function exportCsv(kind: ExportKind, host: Host = detectedHost): Promise<void> {
   if (!EXPORT_KINDS.includes(kind)) throw normaliseError(`Unknown export kind: ${String(kind)}`);
   if (host.desktop) {
-    try {
-      await callNative("export_csv", { kind });
-    } catch (failure) {
-      throw normaliseError(failure);
-    }
+    await callNative("export_csv", { kind });
     return;
   }
   try {

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { callNative, detectDesktop } from "./native";
+import { RequestError } from "./request-error";
 
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -16,20 +17,31 @@ describe("the desktop bridge", () => {
     expect(detectDesktop()).toBe(expected);
   });
 
-  it("posts the command and its named arguments to the WebKit handler", async () => {
-    const postMessage = vi.fn().mockResolvedValue({ ok: 1 });
-    vi.stubGlobal("webkit", { messageHandlers: { kestrum: { postMessage } } });
+  it("invokes the command by name with its named arguments", async () => {
+    const invoke = vi.fn().mockResolvedValue({ ok: 1 });
+    vi.stubGlobal("__KESTRUM_NATIVE__", { invoke });
     await expect(callNative("export_csv", { kind: "time" })).resolves.toEqual({ ok: 1 });
-    expect(postMessage).toHaveBeenCalledWith({ command: "export_csv", args: { kind: "time" } });
+    expect(invoke).toHaveBeenCalledWith("export_csv", { kind: "time" });
   });
 
-  it("fails with the command's message as a string", async () => {
-    const postMessage = vi.fn().mockRejectedValue(new Error("Unable to open timer"));
-    vi.stubGlobal("webkit", { messageHandlers: { kestrum: { postMessage } } });
-    await expect(callNative("open_compact_timer")).rejects.toBe("Unable to open timer");
+  it.each([
+    ["a command's message", "Unable to open timer", "NETWORK", "Unable to open timer"],
+    [
+      "a server envelope passed on by api_request",
+      '{"error":{"code":"UNAUTHORIZED","message":"Connect this desktop again."}}',
+      "UNAUTHORIZED",
+      "Connect this desktop again.",
+    ],
+  ])("fails with %s as a RequestError", async (_case, rejection, code, message) => {
+    vi.stubGlobal("__KESTRUM_NATIVE__", { invoke: vi.fn().mockRejectedValue(rejection) });
+    const failure = await callNative("open_compact_timer").catch((e: unknown) => e);
+    expect(failure).toBeInstanceOf(RequestError);
+    expect(failure).toMatchObject({ code, message });
   });
 
-  it("fails plainly when no channel exists", async () => {
-    await expect(callNative("sign_out")).rejects.toBe("The desktop command channel is unavailable.");
+  it("fails plainly when the shell gave the page no channel", async () => {
+    await expect(callNative("sign_out")).rejects.toMatchObject({
+      message: "The desktop command channel is unavailable.",
+    });
   });
 });

@@ -1,4 +1,4 @@
-import { QueryClient } from "@tanstack/react-query";
+import { QueryClient, type Query } from "@tanstack/react-query";
 import { RequestError } from "./request-error";
 
 /** Reads stay fresh this long before a remount or focus refetches them. */
@@ -42,3 +42,22 @@ export const queryKeys = {
   devices: ["devices"] as const,
   operations: ["operations"] as const,
 };
+
+/**
+ * Reads that hold the signed-in workspace's data; a change invalidates these
+ * unless it names its own. The server's configuration and a client's payment
+ * portal belong to no workspace.
+ */
+const workspaceRoots: ReadonlySet<unknown> = new Set([
+  "workspace",
+  "development-sessions",
+  "local-development",
+  "invoice",
+  "ledger",
+  "devices",
+  "operations",
+]);
+
+export function isWorkspaceQuery(query: Pick<Query, "queryKey">): boolean {
+  return workspaceRoots.has(query.queryKey[0]);
+}

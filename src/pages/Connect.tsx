@@ -5,25 +5,19 @@ import { BrandWord, Monogram } from "../components/ui/Brand";
 import { ErrorMessage } from "../components/ui/ErrorMessage";
 import { Field } from "../components/ui/Field";
 import { createDevice } from "../lib/api/devices";
+import { queryKeys } from "../lib/query-client";
+import { useWorkspaceMutation } from "../lib/use-workspace-mutation";
 
 /** Browser page that issues a desktop connection token, shown once. */
 export default function Connect({ onDone }: { onDone: () => void }) {
   const [token, setToken] = useState<string | null>(null);
-  const [error, setError] = useState<unknown>(null);
-  const [busy, setBusy] = useState(false);
+  const [copyError, setCopyError] = useState<unknown>(null);
   const [copied, setCopied] = useState(false);
-
-  const create = async () => {
-    setBusy(true);
-    setError(null);
-    try {
-      setToken(await createDevice("desktop"));
-    } catch (failure) {
-      setError(failure);
-    } finally {
-      setBusy(false);
-    }
-  };
+  const create = useWorkspaceMutation({
+    send: (_: void, key) => createDevice("desktop", key),
+    invalidates: [queryKeys.devices],
+    onSuccess: setToken,
+  });
 
   const copy = async () => {
     if (!token) return;
@@ -31,7 +25,7 @@ export default function Connect({ onDone }: { onDone: () => void }) {
       await navigator.clipboard.writeText(token);
       setCopied(true);
     } catch (failure) {
-      setError(failure);
+      setCopyError(failure);
     }
   };
 
@@ -62,11 +56,11 @@ export default function Connect({ onDone }: { onDone: () => void }) {
             </p>
           </>
         ) : (
-          <Button busy={busy} onClick={create}>
+          <Button busy={create.isPending} onClick={() => create.mutate()}>
             Create desktop connection
           </Button>
         )}
-        <ErrorMessage error={error} />
+        <ErrorMessage error={create.error ?? copyError} />
         <button type="button" className="text-button" onClick={onDone}>
           Continue in this browser
         </button>

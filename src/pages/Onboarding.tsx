@@ -7,6 +7,7 @@ import { onboard } from "../lib/api/account";
 import { deviceTimeZone, parseDollars } from "../lib/format";
 import { formError } from "../lib/form-errors";
 import { onboardingSchema } from "../lib/schemas";
+import { useWorkspaceMutation } from "../lib/use-workspace-mutation";
 
 const fieldMessages = {
   name: "Enter a business name.",
@@ -22,30 +23,32 @@ export default function Onboarding({ onDone }: { onDone: () => Promise<void> }) 
     timezone: deviceTimeZone(),
     rate: "150.00",
   });
-  const [error, setError] = useState<unknown>(null);
-  const [busy, setBusy] = useState(false);
   const set = (key: keyof typeof form) => (event: { target: { value: string } }) =>
     setForm((current) => ({ ...current, [key]: event.target.value }));
+  const create = useWorkspaceMutation({
+    send: async (current: typeof form, key) => {
+      let body;
+      try {
+        body = onboardingSchema.parse({
+          name: current.name,
+          businessEmail: current.businessEmail.trim(),
+          businessAddress: current.businessAddress,
+          timezone: current.timezone.trim(),
+          defaultRate: parseDollars(current.rate.trim()),
+        });
+      } catch (failure) {
+        throw formError(failure, fieldMessages);
+      }
+      return onboard(body, key);
+    },
+    // The reset after it loads the new workspace from scratch.
+    invalidates: [],
+    onSuccess: onDone,
+  });
 
-  const submit = async (event: FormEvent) => {
+  const submit = (event: FormEvent) => {
     event.preventDefault();
-    setError(null);
-    try {
-      const body = onboardingSchema.parse({
-        name: form.name,
-        businessEmail: form.businessEmail.trim(),
-        businessAddress: form.businessAddress,
-        timezone: form.timezone.trim(),
-        defaultRate: parseDollars(form.rate.trim()),
-      });
-      setBusy(true);
-      await onboard(body);
-      await onDone();
-    } catch (failure) {
-      setError(formError(failure, fieldMessages));
-    } finally {
-      setBusy(false);
-    }
+    create.mutate(form);
   };
 
   return (
@@ -74,8 +77,8 @@ export default function Onboarding({ onDone }: { onDone: () => Promise<void> }) 
         <Field label="Default hourly rate · USD">
           <input required inputMode="decimal" pattern="\d+(\.\d{1,2})?" value={form.rate} onChange={set("rate")} />
         </Field>
-        <ErrorMessage error={error} />
-        <Button type="submit" busy={busy}>
+        <ErrorMessage error={create.error} />
+        <Button type="submit" busy={create.isPending}>
           Create my workspace
         </Button>
       </form>

@@ -37,7 +37,8 @@ describe("the sign-in screen", () => {
 
   it("shows the desktop's own refusal under the form and keeps the token", async () => {
     const invoke = vi.fn(async (command: string) => {
-      if (command === "connect_device") throw new Error("Paste a desktop connection token from your signed-in workspace.");
+      // The bridge rejects with the command's message as a string.
+      if (command === "connect_device") throw "Paste a desktop connection token from your signed-in workspace.";
       return null;
     });
     vi.stubGlobal("__KESTRUM_NATIVE__", { invoke });

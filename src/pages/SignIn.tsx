@@ -1,4 +1,5 @@
 import { useState, type FormEvent } from "react";
+import { useIsMutating } from "@tanstack/react-query";
 import { Monitor } from "lucide-react";
 import { Button } from "../components/ui/Button";
 import { BrandWord, Monogram } from "../components/ui/Brand";
@@ -9,6 +10,7 @@ import { useConfig } from "../lib/api/config";
 import { openExternal, signInDemo } from "../lib/api-client";
 import { brand } from "../lib/brand";
 import { isDesktop } from "../lib/native";
+import { useWorkspaceMutation } from "../lib/use-workspace-mutation";
 
 const DEFAULT_APP_URL = "http://localhost:1420";
 
@@ -21,20 +23,15 @@ interface SignInProps {
 
 export default function SignIn({ pathname, onSignedIn, desktop = isDesktop }: SignInProps) {
   const config = useConfig();
-  const [error, setError] = useState<unknown>(null);
-  const [busy, setBusy] = useState<string | null>(null);
-
-  async function attempt(name: string, action: () => Promise<void>) {
-    setBusy(name);
-    setError(null);
-    try {
-      await action();
-    } catch (failure) {
-      setError(failure);
-    } finally {
-      setBusy(null);
-    }
-  }
+  // The last attempt's failure, whichever of the ways in it was.
+  const [error, setError] = useState<Error | null>(null);
+  const busy = useIsMutating() > 0;
+  const demo = useWorkspaceMutation({
+    send: () => signInDemo({ desktop }),
+    invalidates: [],
+    onSuccess: onSignedIn,
+    report: setError,
+  });
 
   return (
     <div className="sign-in">
@@ -57,18 +54,12 @@ export default function SignIn({ pathname, onSignedIn, desktop = isDesktop }: Si
           Get back to the part you love.
         </p>
         {desktop ? (
-          <DesktopSignIn
-            appUrl={config.data?.appUrl ?? DEFAULT_APP_URL}
-            busy={busy}
-            attempt={attempt}
-            onSignedIn={onSignedIn}
-          />
+          <DesktopSignIn appUrl={config.data?.appUrl ?? DEFAULT_APP_URL} report={setError} onSignedIn={onSignedIn} />
         ) : (
           <BrowserSignIn
             callback={callbackUrl(pathname)}
             googleEnabled={config.data?.googleEnabled ?? false}
-            busy={busy}
-            attempt={attempt}
+            report={setError}
           />
         )}
         <ErrorMessage error={error ?? config.error} />
@@ -77,14 +68,9 @@ export default function SignIn({ pathname, onSignedIn, desktop = isDesktop }: Si
             <p className="eyebrow">Take a look around</p>
             <Button
               kind="secondary"
-              busy={busy === "demo"}
-              disabled={busy !== null}
-              onClick={() =>
-                attempt("demo", async () => {
-                  await signInDemo({ desktop });
-                  await onSignedIn();
-                })
-              }
+              busy={demo.isPending}
+              disabled={busy}
+              onClick={() => demo.mutate()}
             >
               Explore the demo workspace
             </Button>
@@ -106,33 +92,40 @@ export default function SignIn({ pathname, onSignedIn, desktop = isDesktop }: Si
   );
 }
 
-type Attempt = (name: string, action: () => Promise<void>) => Promise<void>;
+type Report = (error: Error | null) => void;
 
+// Signing in changes no workspace read yet; the reset after it loads everything.
 function DesktopSignIn({
   appUrl,
-  busy,
-  attempt,
+  report,
   onSignedIn,
 }: {
   appUrl: string;
-  busy: string | null;
-  attempt: Attempt;
+  report: Report;
   onSignedIn: () => Promise<void>;
 }) {
   const [token, setToken] = useState("");
-  const submit = (event: FormEvent) => {
-    event.preventDefault();
-    void attempt("connect", async () => {
-      await connectDevice(token);
+  const openBrowser = useWorkspaceMutation({
+    send: () => openExternal(`${appUrl.replace(/\/$/, "")}/connect`, { desktop: true }),
+    invalidates: [],
+    report,
+  });
+  const connect = useWorkspaceMutation({
+    send: (pasted: string) => connectDevice(pasted),
+    invalidates: [],
+    onSuccess: async () => {
       setToken("");
       await onSignedIn();
-    });
+    },
+    report,
+  });
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    connect.mutate(token);
   };
   return (
     <div className="sign-in-actions">
-      <Button onClick={() => attempt("browser", () => openExternal(`${appUrl.replace(/\/$/, "")}/connect`, { desktop: true }))}>
-        Sign in through your browser
-      </Button>
+      <Button onClick={() => openBrowser.mutate()}>Sign in through your browser</Button>
       <form onSubmit={submit} className="sign-in-form">
         <Field label="Desktop connection token" hint="After signing in, create a desktop token in the browser.">
           <input
@@ -143,7 +136,7 @@ function DesktopSignIn({
             onChange={(event) => setToken(event.target.value)}
           />
         </Field>
-        <Button type="submit" kind="secondary" busy={busy === "connect"} disabled={token.length === 0}>
+        <Button type="submit" kind="secondary" busy={connect.isPending} disabled={token.length === 0}>
           Connect this desktop
         </Button>
       </form>
@@ -151,25 +144,24 @@ function DesktopSignIn({
   );
 }
 
-function BrowserSignIn({
-  callback,
-  googleEnabled,
-  busy,
-  attempt,
-}: {
-  callback: string;
-  googleEnabled: boolean;
-  busy: string | null;
-  attempt: Attempt;
-}) {
+function BrowserSignIn({ callback, googleEnabled, report }: { callback: string; googleEnabled: boolean; report: Report }) {
   const [email, setEmail] = useState("");
   const [sentTo, setSentTo] = useState<string | null>(null);
+  const sendLink = useWorkspaceMutation({
+    send: (address: string, key) => sendMagicLink(address, callback, key),
+    invalidates: [],
+    onSuccess: (_, address) => setSentTo(address),
+    report,
+  });
+  const google = useWorkspaceMutation({
+    send: (_: void, key) => signInWithGoogle(callback, key),
+    invalidates: [],
+    onSuccess: (reply) => window.location.assign(reply.url),
+    report,
+  });
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    void attempt("email", async () => {
-      await sendMagicLink(email.trim(), callback);
-      setSentTo(email.trim());
-    });
+    sendLink.mutate(email.trim());
   };
   return (
     <div className="sign-in-actions">
@@ -193,22 +185,13 @@ function BrowserSignIn({
               onChange={(event) => setEmail(event.target.value)}
             />
           </Field>
-          <Button type="submit" busy={busy === "email"}>
+          <Button type="submit" busy={sendLink.isPending}>
             Send me a sign-in link
           </Button>
         </form>
       )}
       {googleEnabled ? (
-        <Button
-          kind="secondary"
-          busy={busy === "google"}
-          onClick={() =>
-            attempt("google", async () => {
-              const reply = await signInWithGoogle(callback);
-              window.location.assign(reply.url);
-            })
-          }
-        >
+        <Button kind="secondary" busy={google.isPending} onClick={() => google.mutate()}>
           Continue with Google
         </Button>
       ) : null}

@@ -2,7 +2,6 @@ import { Suspense, useMemo, useState, type ReactNode } from "react";
 import { callNative, isDesktop } from "../../lib/native";
 import { ErrorBoundary } from "../ui/ErrorBoundary";
 import { ErrorMessage } from "../ui/ErrorMessage";
-import { normaliseError } from "../../lib/request-error";
 import { navigate } from "../../lib/navigation";
 import { useWorkspace } from "../../lib/workspace-context";
 import { BottomBar } from "./BottomBar";
@@ -18,11 +17,7 @@ import { useShortcuts } from "./useShortcuts";
 /** Opens the small always-on-top timer: a native window, or a named browser window. */
 export async function openCompactTimer(): Promise<void> {
   if (isDesktop) {
-    try {
-      await callNative("open_compact_timer");
-    } catch (failure) {
-      throw normaliseError(failure);
-    }
+    await callNative("open_compact_timer");
     return;
   }
   window.open("/timer", "timer", "width=480,height=460");

@@ -1,6 +1,6 @@
 import { useState, type FormEvent } from "react";
-import { useQueryClient } from "@tanstack/react-query";
 import { correctTimer } from "../../lib/api/timer";
+import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 import { Button } from "../ui/Button";
 import { ErrorMessage } from "../ui/ErrorMessage";
 import { Field } from "../ui/Field";
@@ -22,28 +22,19 @@ interface CorrectTimerDialogProps {
 
 /** Stops the timer at the moment the user says the work finished. */
 export function CorrectTimerDialog({ timer, onClose }: CorrectTimerDialogProps) {
-  const queryClient = useQueryClient();
   const [value, setValue] = useState("");
-  const [error, setError] = useState<unknown>(null);
-  const [busy, setBusy] = useState(false);
+  const correct = useWorkspaceMutation({
+    send: async (text: string, key) => {
+      const endedAt = parseLocalDateTime(text);
+      if (!endedAt) throw new Error("Enter the date and time the work finished.");
+      return correctTimer(timer, endedAt, key);
+    },
+    onSuccess: onClose,
+  });
 
-  const submit = async (event: FormEvent) => {
+  const submit = (event: FormEvent) => {
     event.preventDefault();
-    const endedAt = parseLocalDateTime(value);
-    if (!endedAt) {
-      setError(new Error("Enter the date and time the work finished."));
-      return;
-    }
-    setBusy(true);
-    setError(null);
-    try {
-      await correctTimer(timer, endedAt, queryClient);
-      onClose();
-    } catch (failure) {
-      setError(failure);
-    } finally {
-      setBusy(false);
-    }
+    correct.mutate(value);
   };
 
   return (
@@ -56,9 +47,9 @@ export function CorrectTimerDialog({ timer, onClose }: CorrectTimerDialogProps) 
         <Field label="Work finished at">
           <input type="datetime-local" required value={value} onChange={(event) => setValue(event.target.value)} />
         </Field>
-        <ErrorMessage error={error} />
+        <ErrorMessage error={correct.error} />
         <div className="modal-actions">
-          <Button type="submit" busy={busy}>
+          <Button type="submit" busy={correct.isPending}>
             Correct &amp; stop timer
           </Button>
         </div>

@@ -1,7 +1,5 @@
 import { apiPost, apiRequest } from "../api-client";
-import { newIdempotencyKey } from "../idempotency";
 import { callNative } from "../native";
-import { normaliseError } from "../request-error";
 import type { Onboarding, WorkspaceSettings } from "../schemas";
 
 /** Where a browser sign-in returns: the connect page when it started there. */
@@ -9,31 +7,27 @@ export function callbackUrl(pathname: string): string {
   return pathname.startsWith("/connect") ? "/connect" : "/today";
 }
 
-export function signInWithGoogle(callbackURL: string): Promise<{ url: string }> {
-  return apiPost<{ url: string }>("/api/auth/sign-in/social", { provider: "google", callbackURL });
+export function signInWithGoogle(callbackURL: string, key: string): Promise<{ url: string }> {
+  return apiPost<{ url: string }>("/api/auth/sign-in/social", { provider: "google", callbackURL }, key);
 }
 
-export function sendMagicLink(email: string, callbackURL: string): Promise<unknown> {
-  return apiPost("/api/auth/sign-in/magic-link", { email, callbackURL, newUserCallbackURL: "/onboard" });
+export function sendMagicLink(email: string, callbackURL: string, key: string): Promise<unknown> {
+  return apiPost("/api/auth/sign-in/magic-link", { email, callbackURL, newUserCallbackURL: "/onboard" }, key);
 }
 
 /** Desktop: stores a connection token created in the browser. */
 export async function connectDevice(token: string): Promise<void> {
-  try {
-    await callNative("connect_device", { token });
-  } catch (failure) {
-    throw normaliseError(failure);
-  }
+  await callNative("connect_device", { token });
 }
 
-export function onboard(body: Onboarding): Promise<unknown> {
-  return apiPost("/api/onboard", body);
+export function onboard(body: Onboarding, key: string): Promise<unknown> {
+  return apiPost("/api/onboard", body, key);
 }
 
-export function saveSettings(body: WorkspaceSettings): Promise<unknown> {
-  return apiRequest("/api/v1/settings", { method: "PUT", data: body, key: newIdempotencyKey() });
+export function saveSettings(body: WorkspaceSettings, key: string): Promise<unknown> {
+  return apiRequest("/api/v1/settings", { method: "PUT", data: body, key });
 }
 
-export function revokeAllSessions(): Promise<unknown> {
-  return apiPost("/api/v1/sessions/revoke");
+export function revokeAllSessions(key: string): Promise<unknown> {
+  return apiPost("/api/v1/sessions/revoke", {}, key);
 }

@@ -1,6 +1,5 @@
 import { queryOptions, useQuery } from "@tanstack/react-query";
 import { apiPost, apiRequest } from "../api-client";
-import { newIdempotencyKey } from "../idempotency";
 import { queryKeys } from "../query-client";
 import type { Device } from "../schemas";
 
@@ -19,14 +18,11 @@ export type DeviceKind = "desktop" | "cli";
 const deviceNames: Record<DeviceKind, string> = { desktop: "My desktop", cli: "My Git CLI" };
 
 /** Creates a device credential; the token in the reply is shown once. */
-export async function createDevice(kind: DeviceKind): Promise<string> {
-  const reply = await apiPost<{ token: string }>("/api/v1/devices", { name: deviceNames[kind], kind });
+export async function createDevice(kind: DeviceKind, key: string): Promise<string> {
+  const reply = await apiPost<{ token: string }>("/api/v1/devices", { name: deviceNames[kind], kind }, key);
   return reply.token;
 }
 
-export function revokeDevice(deviceId: string): Promise<unknown> {
-  return apiRequest(`/api/v1/devices/${encodeURIComponent(deviceId)}`, {
-    method: "DELETE",
-    key: newIdempotencyKey(),
-  });
+export function revokeDevice(deviceId: string, key: string): Promise<unknown> {
+  return apiRequest(`/api/v1/devices/${encodeURIComponent(deviceId)}`, { method: "DELETE", key });
 }

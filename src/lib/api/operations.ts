@@ -18,14 +18,14 @@ export function useOperations(enabled: boolean) {
   return useQuery({ ...operationsQueryOptions, enabled });
 }
 
-export function retryDelivery(deliveryId: string): Promise<unknown> {
-  return apiPost(`/api/v1/delivery/${encodeURIComponent(deliveryId)}/retry`);
+export function retryDelivery(deliveryId: string, key: string): Promise<unknown> {
+  return apiPost(`/api/v1/delivery/${encodeURIComponent(deliveryId)}/retry`, {}, key);
 }
 
-export function connectStripe(): Promise<{ url: string }> {
-  return apiPost<{ url: string }>("/api/v1/stripe/connect");
+export function connectStripe(key: string): Promise<{ url: string }> {
+  return apiPost<{ url: string }>("/api/v1/stripe/connect", {}, key);
 }
 
-export function refreshStripe(): Promise<unknown> {
-  return apiPost("/api/v1/stripe/refresh");
+export function refreshStripe(key: string): Promise<unknown> {
+  return apiPost("/api/v1/stripe/refresh", {}, key);
 }

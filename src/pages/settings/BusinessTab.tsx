@@ -1,5 +1,4 @@
 import { useState, type FormEvent } from "react";
-import { useQueryClient } from "@tanstack/react-query";
 import { Check } from "lucide-react";
 import { Button } from "../../components/ui/Button";
 import { ErrorMessage } from "../../components/ui/ErrorMessage";
@@ -9,9 +8,9 @@ import { saveSettings } from "../../lib/api/account";
 import { parseDollars } from "../../lib/format";
 import { formError } from "../../lib/form-errors";
 import { ROUNDING_MINUTES, workspaceSettingsSchema, type Workspace } from "../../lib/schemas";
+import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 import { useWorkspace } from "../../lib/workspace-context";
-import { useChangeRunner } from "../../lib/use-change-runner";
-import type { TabProps } from "./Settings";
+import type { TabProps } from "./tab-props";
 
 const TIME_ZONE_SUGGESTIONS = [
   "America/Chicago",
@@ -101,12 +100,21 @@ const fieldMessages = {
 
 export function BusinessTab({ onError }: TabProps) {
   const { snapshot } = useWorkspace();
-  const queryClient = useQueryClient();
   const [form, setForm] = useState(() => formFromWorkspace(snapshot.workspace));
-  const [error, setError] = useState<unknown>(null);
-  const [busy, setBusy] = useState(false);
   const [saved, setSaved] = useState(false);
-  const runChange = useChangeRunner();
+  const save = useWorkspaceMutation({
+    // The form is checked inside the change, so its message shows where a refusal would.
+    send: async (current: BusinessForm, key) => {
+      let body;
+      try {
+        body = settingsBody(current);
+      } catch (failure) {
+        throw formError(failure, fieldMessages);
+      }
+      return saveSettings(body, key);
+    },
+    onSuccess: () => setSaved(true),
+  });
 
   const text = (key: keyof BusinessForm) => ({
     value: form[key] as string,
@@ -123,22 +131,11 @@ export function BusinessTab({ onError }: TabProps) {
     },
   });
 
-  const submit = async (event: FormEvent) => {
+  const submit = (event: FormEvent) => {
     event.preventDefault();
-    setError(null);
     onError(null);
     setSaved(false);
-    try {
-      const body = settingsBody(form);
-      setBusy(true);
-      await runChange(() => saveSettings(body));
-      setSaved(true);
-      await queryClient.invalidateQueries();
-    } catch (failure) {
-      setError(formError(failure, fieldMessages));
-    } finally {
-      setBusy(false);
-    }
+    save.mutate(form);
   };
 
   return (
@@ -207,10 +204,10 @@ export function BusinessTab({ onError }: TabProps) {
         <input type="checkbox" {...flag("digestEnabled")} />
         <span>Daily attention email after 9am in my time zone</span>
       </label>
-      <ErrorMessage error={error} />
+      <ErrorMessage error={save.error} />
       <footer className="form-footer">
         <span className="muted">Rates apply to new work. Existing snapshots stay unchanged.</span>
-        <Button type="submit" busy={busy} icon={saved ? <Check size={14} aria-hidden="true" /> : undefined}>
+        <Button type="submit" busy={save.isPending} icon={saved ? <Check size={14} aria-hidden="true" /> : undefined}>
           Save settings
         </Button>
         <span role="status" className="sr-only">

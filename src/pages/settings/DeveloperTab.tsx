@@ -1,5 +1,4 @@
 import { useState } from "react";
-import { useQueryClient } from "@tanstack/react-query";
 import { Copy, KeyRound } from "lucide-react";
 import { Badge } from "../../components/ui/Badge";
 import { Button } from "../../components/ui/Button";
@@ -12,10 +11,10 @@ import { linkRepository, previewMetadata, selectRepository, uploadMetadata } fro
 import { formatShortDate } from "../../lib/format";
 import { isDesktop } from "../../lib/native";
 import { queryKeys } from "../../lib/query-client";
-import type { CommitContext } from "../../lib/schemas";
+import type { CommitContext, Device } from "../../lib/schemas";
+import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 import { useWorkspace } from "../../lib/workspace-context";
-import { useChangeRunner } from "../../lib/use-change-runner";
-import type { TabProps } from "./Settings";
+import type { TabProps } from "./tab-props";
 
 export const CLI_EXAMPLES = [
   "kes login",
@@ -31,12 +30,28 @@ export function defaultSince(now: Date = new Date()): string {
   return new Date(now.getTime() - 7 * 86_400_000).toISOString().slice(0, 10);
 }
 
+function DeviceRow({ device, zone, onError }: TabProps & { device: Device; zone: string }) {
+  const revoke = useWorkspaceMutation({
+    send: (_: void, key) => revokeDevice(device.id, key),
+    invalidates: [queryKeys.devices],
+    report: onError,
+  });
+  return (
+    <li className="row">
+      <strong>{device.name}</strong>
+      <span className="muted">{device.scopes.join(" · ")}</span>
+      <span className="muted">Expires {formatShortDate(device.expires_at, zone)}</span>
+      <Badge status={device.revoked_at ? "revoked" : "active"} label={device.revoked_at ? "Revoked" : "Active"} />
+      <Button kind="ghost" disabled={Boolean(device.revoked_at)} busy={revoke.isPending} onClick={() => revoke.mutate()}>
+        Revoke
+      </Button>
+    </li>
+  );
+}
+
 export function DeveloperTab({ onError, desktop = isDesktop }: TabProps & { desktop?: boolean }) {
   const { snapshot } = useWorkspace();
-  const queryClient = useQueryClient();
   const devices = useDevices(true);
-  const [busy, setBusy] = useState<string | null>(null);
-  const runChange = useChangeRunner();
   const [credential, setCredential] = useState<string | null>(null);
   const [identity, setIdentity] = useState<string | null>(null);
   const [projectId, setProjectId] = useState(() => snapshot.projects[0]?.id ?? "");
@@ -44,19 +59,38 @@ export function DeveloperTab({ onError, desktop = isDesktop }: TabProps & { desk
   const [subjects, setSubjects] = useState(false);
   const [branches, setBranches] = useState(false);
   const [preview, setPreview] = useState<CommitContext | null>(null);
-  const [uploadError, setUploadError] = useState<unknown>(null);
 
-  async function run(name: string, action: () => Promise<void>) {
-    setBusy(name);
-    onError(null);
-    try {
-      await runChange(action);
-    } catch (failure) {
-      onError(failure);
-    } finally {
-      setBusy(null);
-    }
-  }
+  const createCredential = useWorkspaceMutation({
+    send: (_: void, key) => createDevice("cli", key),
+    invalidates: [queryKeys.devices],
+    onSuccess: setCredential,
+    report: onError,
+  });
+  // Picking and previewing are local commands: nothing cached changes.
+  const select = useWorkspaceMutation({
+    send: () => selectRepository(),
+    invalidates: [],
+    onSuccess: setIdentity,
+    report: onError,
+  });
+  const showPreview = useWorkspaceMutation({
+    send: () => previewMetadata({ since, subjects, branches }),
+    invalidates: [],
+    onSuccess: (shown) => {
+      upload.reset();
+      setPreview(shown);
+    },
+    report: onError,
+  });
+  const link = useWorkspaceMutation({
+    send: (_: void, key) => linkRepository(projectId, identity ?? "", key),
+    report: onError,
+  });
+  // Its failure stays in the preview dialog, beside what was about to be shared.
+  const upload = useWorkspaceMutation({
+    send: (shown: CommitContext, key) => uploadMetadata(shown, key),
+    onSuccess: () => setPreview(null),
+  });
 
   const projectName = (id: string | null) => snapshot.projects.find((project) => project.id === id)?.name ?? "No project";
 
@@ -68,13 +102,8 @@ export function DeveloperTab({ onError, desktop = isDesktop }: TabProps & { desk
       <Button
         kind="secondary"
         icon={<KeyRound size={14} aria-hidden="true" />}
-        busy={busy === "cli"}
-        onClick={() =>
-          run("cli", async () => {
-            setCredential(await createDevice("cli"));
-            await queryClient.invalidateQueries({ queryKey: queryKeys.devices });
-          })
-        }
+        busy={createCredential.isPending}
+        onClick={() => createCredential.mutate()}
       >
         Create CLI credential
       </Button>
@@ -96,8 +125,8 @@ export function DeveloperTab({ onError, desktop = isDesktop }: TabProps & { desk
         <div className="repository-tools">
           <Button
             kind="secondary"
-            busy={busy === "select"}
-            onClick={() => run("select", async () => setIdentity(await selectRepository()))}
+            busy={select.isPending}
+            onClick={() => select.mutate()}
           >
             Select local repository
           </Button>
@@ -114,14 +143,9 @@ export function DeveloperTab({ onError, desktop = isDesktop }: TabProps & { desk
                 </select>
               </Field>
               <Button
-                busy={busy === "link"}
+                busy={link.isPending}
                 disabled={!projectId}
-                onClick={() =>
-                  run("link", async () => {
-                    await linkRepository(projectId, identity);
-                    await queryClient.invalidateQueries();
-                  })
-                }
+                onClick={() => link.mutate()}
               >
                 Confirm repository mapping
               </Button>
@@ -139,13 +163,8 @@ export function DeveloperTab({ onError, desktop = isDesktop }: TabProps & { desk
                 </label>
                 <Button
                   kind="secondary"
-                  busy={busy === "preview"}
-                  onClick={() =>
-                    run("preview", async () => {
-                      setUploadError(null);
-                      setPreview(await previewMetadata({ since, subjects, branches }));
-                    })
-                  }
+                  busy={showPreview.isPending}
+                  onClick={() => showPreview.mutate()}
                 >
                   Preview metadata
                 </Button>
@@ -165,25 +184,7 @@ export function DeveloperTab({ onError, desktop = isDesktop }: TabProps & { desk
       ) : (
         <ul className="rows">
           {devices.data?.map((device) => (
-            <li key={device.id} className="row">
-              <strong>{device.name}</strong>
-              <span className="muted">{device.scopes.join(" · ")}</span>
-              <span className="muted">Expires {formatShortDate(device.expires_at, snapshot.workspace.timezone)}</span>
-              <Badge status={device.revoked_at ? "revoked" : "active"} label={device.revoked_at ? "Revoked" : "Active"} />
-              <Button
-                kind="ghost"
-                disabled={Boolean(device.revoked_at)}
-                busy={busy === `revoke-${device.id}`}
-                onClick={() =>
-                  run(`revoke-${device.id}`, async () => {
-                    await revokeDevice(device.id);
-                    await queryClient.invalidateQueries({ queryKey: queryKeys.devices });
-                  })
-                }
-              >
-                Revoke
-              </Button>
-            </li>
+            <DeviceRow key={device.id} device={device} zone={snapshot.workspace.timezone} onError={onError} />
           ))}
         </ul>
       )}
@@ -201,7 +202,7 @@ export function DeveloperTab({ onError, desktop = isDesktop }: TabProps & { desk
             <Button
               kind="secondary"
               icon={<Copy size={14} aria-hidden="true" />}
-              onClick={() => navigator.clipboard.writeText(credential).catch((failure: unknown) => onError(failure))}
+              onClick={() => navigator.clipboard.writeText(credential).catch((failure: Error) => onError(failure))}
             >
               Copy credential
             </Button>
@@ -217,27 +218,12 @@ export function DeveloperTab({ onError, desktop = isDesktop }: TabProps & { desk
           onClose={() => setPreview(null)}
         >
           <pre className="code-block preview-json">{JSON.stringify(preview, null, 2)}</pre>
-          <ErrorMessage error={uploadError} />
+          <ErrorMessage error={upload.error} />
           <div className="modal-actions">
             <Button kind="ghost" onClick={() => setPreview(null)}>
               Keep local
             </Button>
-            <Button
-              busy={busy === "upload"}
-              onClick={async () => {
-                setBusy("upload");
-                setUploadError(null);
-                try {
-                  await runChange(() => uploadMetadata(preview));
-                  setPreview(null);
-                  await queryClient.invalidateQueries();
-                } catch (failure) {
-                  setUploadError(failure);
-                } finally {
-                  setBusy(null);
-                }
-              }}
-            >
+            <Button busy={upload.isPending} onClick={() => upload.mutate(preview)}>
               Upload this metadata
             </Button>
           </div>

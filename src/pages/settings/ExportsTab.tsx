@@ -1,14 +1,13 @@
-import { useState } from "react";
 import { Download } from "lucide-react";
 import { Button } from "../../components/ui/Button";
 import { SectionHeading } from "../../components/ui/Headings";
 import { exportCsv, MANUAL_TIME_DRAFT_KEY, signOut, type ExportKind } from "../../lib/api-client";
 import { revokeAllSessions } from "../../lib/api/account";
+import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 import { useReset } from "../../lib/workspace-context";
-import { useChangeRunner } from "../../lib/use-change-runner";
-import type { TabProps } from "./Settings";
+import type { TabProps } from "./tab-props";
 
-const exports: { kind: ExportKind; title: string; detail: string }[] = [
+const exports: readonly { kind: ExportKind; title: string; detail: string }[] = [
   { kind: "time", title: "Time entries", detail: "Actual seconds, billed seconds, rate snapshots" },
   { kind: "invoices", title: "Invoices", detail: "Issued and draft amounts; not cash" },
   { kind: "lines", title: "Invoice lines", detail: "Client-facing services and source categories" },
@@ -17,22 +16,38 @@ const exports: { kind: ExportKind; title: string; detail: string }[] = [
   { kind: "retainers", title: "Prepaid ledger", detail: "Grants, usage, reversals, and expiry" },
 ];
 
+function ExportButton({ kind, title, detail, onError }: TabProps & (typeof exports)[number]) {
+  // Writing a file changes nothing cached.
+  const save = useWorkspaceMutation({ send: () => exportCsv(kind), invalidates: [], report: onError });
+  return (
+    <button type="button" className="export-button" disabled={save.isPending} onClick={() => save.mutate()}>
+      <Download size={16} aria-hidden="true" />
+      <strong>{title}</strong>
+      <small className="muted">{detail}</small>
+    </button>
+  );
+}
+
 export function ExportsTab({ onError }: TabProps) {
   const reset = useReset();
-  const [busy, setBusy] = useState<string | null>(null);
-  const runChange = useChangeRunner();
-
-  async function run(name: string, action: () => Promise<void>) {
-    setBusy(name);
-    onError(null);
-    try {
-      await runChange(action);
-    } catch (failure) {
-      onError(failure);
-    } finally {
-      setBusy(null);
-    }
-  }
+  // Both end this session; the reset that follows clears every cached read.
+  const signOutHere = useWorkspaceMutation({
+    send: () => signOut(),
+    invalidates: [],
+    onSuccess: reset,
+    report: onError,
+  });
+  const revokeEverywhere = useWorkspaceMutation({
+    send: async (_: void, key) => {
+      await revokeAllSessions(key);
+      // The revoke ended this session too, so the server may refuse the
+      // sign-out itself; the device is signed out either way.
+      await signOut().catch(() => window.sessionStorage.removeItem(MANUAL_TIME_DRAFT_KEY));
+    },
+    invalidates: [],
+    onSuccess: reset,
+    report: onError,
+  });
 
   return (
     <div className="settings-section">
@@ -43,17 +58,7 @@ export function ExportsTab({ onError }: TabProps) {
       </p>
       <div className="export-grid">
         {exports.map((item) => (
-          <button
-            key={item.kind}
-            type="button"
-            className="export-button"
-            disabled={busy === `export-${item.kind}`}
-            onClick={() => run(`export-${item.kind}`, () => exportCsv(item.kind))}
-          >
-            <Download size={16} aria-hidden="true" />
-            <strong>{item.title}</strong>
-            <small className="muted">{item.detail}</small>
-          </button>
+          <ExportButton key={item.kind} {...item} onError={onError} />
         ))}
       </div>
 
@@ -62,28 +67,15 @@ export function ExportsTab({ onError }: TabProps) {
       <div className="button-row">
         <Button
           kind="secondary"
-          busy={busy === "sign-out"}
-          onClick={() =>
-            run("sign-out", async () => {
-              await signOut();
-              await reset();
-            })
-          }
+          busy={signOutHere.isPending}
+          onClick={() => signOutHere.mutate()}
         >
           Sign out
         </Button>
         <Button
           kind="danger"
-          busy={busy === "revoke"}
-          onClick={() =>
-            run("revoke", async () => {
-              await revokeAllSessions();
-              // The revoke ended this session too, so the server may refuse the
-              // sign-out itself; the device is signed out either way.
-              await signOut().catch(() => window.sessionStorage.removeItem(MANUAL_TIME_DRAFT_KEY));
-              await reset();
-            })
-          }
+          busy={revokeEverywhere.isPending}
+          onClick={() => revokeEverywhere.mutate()}
         >
           Revoke all sessions
         </Button>

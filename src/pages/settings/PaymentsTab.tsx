@@ -1,6 +1,4 @@
-import { useQueryClient } from "@tanstack/react-query";
 import { Check, Circle } from "lucide-react";
-import { useState } from "react";
 import { Badge } from "../../components/ui/Badge";
 import { Button } from "../../components/ui/Button";
 import { ErrorMessage } from "../../components/ui/ErrorMessage";
@@ -8,9 +6,10 @@ import { SectionHeading } from "../../components/ui/Headings";
 import { connectStripe, refreshStripe, retryDelivery, useOperations } from "../../lib/api/operations";
 import { openExternal } from "../../lib/api-client";
 import { formatShortDate } from "../../lib/format";
+import type { Operations } from "../../lib/schemas";
+import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 import { useWorkspace } from "../../lib/workspace-context";
-import { useChangeRunner } from "../../lib/use-change-runner";
-import type { TabProps } from "./Settings";
+import type { TabProps } from "./tab-props";
 
 function ChecklistItem({ done, children }: { done: boolean; children: string }) {
   return (
@@ -21,28 +20,33 @@ function ChecklistItem({ done, children }: { done: boolean; children: string }) 
   );
 }
 
+function DeliveryRow({ delivery, zone, onError }: TabProps & { delivery: Operations["delivery"][number]; zone: string }) {
+  const retry = useWorkspaceMutation({ send: (_: void, key) => retryDelivery(delivery.id, key), report: onError });
+  return (
+    <li className="row">
+      <span>{delivery.kind}</span>
+      <Badge status={delivery.state} />
+      <span className="muted">{delivery.error_code ?? formatShortDate(delivery.created_at, zone)}</span>
+      {delivery.state === "failed" ? (
+        <Button kind="ghost" busy={retry.isPending} onClick={() => retry.mutate()}>
+          Retry delivery
+        </Button>
+      ) : null}
+    </li>
+  );
+}
+
 export function PaymentsTab({ onError }: TabProps) {
   const { snapshot } = useWorkspace();
-  const queryClient = useQueryClient();
   const operations = useOperations(true);
-  const [busy, setBusy] = useState<string | null>(null);
-  const runChange = useChangeRunner();
+  const connect = useWorkspaceMutation({
+    send: async (_: void, key) => openExternal((await connectStripe(key)).url),
+    report: onError,
+  });
+  const refresh = useWorkspaceMutation({ send: (_: void, key) => refreshStripe(key), report: onError });
   const demo = snapshot.mode === "demo";
   const accountReady = snapshot.account?.ready === true;
   const zone = snapshot.workspace.timezone;
-
-  async function run(name: string, action: () => Promise<void>) {
-    setBusy(name);
-    onError(null);
-    try {
-      await runChange(action);
-      await queryClient.invalidateQueries();
-    } catch (failure) {
-      onError(failure);
-    } finally {
-      setBusy(null);
-    }
-  }
 
   const attention = snapshot.operations.filter((op) => ["failed", "blocked", "reconcile"].includes(op.state));
 
@@ -72,18 +76,10 @@ export function PaymentsTab({ onError }: TabProps) {
         </p>
       ) : (
         <div className="button-row">
-          <Button
-            busy={busy === "connect"}
-            onClick={() =>
-              run("connect", async () => {
-                const { url } = await connectStripe();
-                await openExternal(url);
-              })
-            }
-          >
+          <Button busy={connect.isPending} onClick={() => connect.mutate()}>
             Set up Stripe Connect
           </Button>
-          <Button kind="secondary" busy={busy === "refresh"} onClick={() => run("refresh", async () => void (await refreshStripe()))}>
+          <Button kind="secondary" busy={refresh.isPending} onClick={() => refresh.mutate()}>
             Refresh status
           </Button>
         </div>
@@ -111,20 +107,7 @@ export function PaymentsTab({ onError }: TabProps) {
       ) : (
         <ul className="rows">
           {operations.data?.delivery.map((delivery) => (
-            <li key={delivery.id} className="row">
-              <span>{delivery.kind}</span>
-              <Badge status={delivery.state} />
-              <span className="muted">{delivery.error_code ?? formatShortDate(delivery.created_at, zone)}</span>
-              {delivery.state === "failed" ? (
-                <Button
-                  kind="ghost"
-                  busy={busy === `retry-${delivery.id}`}
-                  onClick={() => run(`retry-${delivery.id}`, async () => void (await retryDelivery(delivery.id)))}
-                >
-                  Retry delivery
-                </Button>
-              ) : null}
-            </li>
+            <DeliveryRow key={delivery.id} delivery={delivery} zone={zone} onError={onError} />
           ))}
           {attention.map((op) => (
             <li key={op.id} className="row">

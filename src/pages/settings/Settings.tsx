@@ -14,14 +14,9 @@ const tabs = [
 ] as const;
 type TabId = (typeof tabs)[number]["id"];
 
-export interface TabProps {
-  /** Reports a failure as the screen's last error (null clears it). */
-  onError: (error: unknown) => void;
-}
-
 export default function Settings() {
   const [tab, setTab] = useState<TabId>("business");
-  const [error, setError] = useState<unknown>(null);
+  const [error, setError] = useState<Error | null>(null);
   const select = (next: TabId) => {
     setTab(next);
     setError(null);
