@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { App } from "./App";
 import { NETWORK_MESSAGE } from "./lib/request-error";
-import { snapshot, timer } from "./test/fixtures";
+import { invoice, snapshot, timer } from "./test/fixtures";
 import { envelope, fakeServer, json, renderWithClient } from "./test/render";
 
 const config = { appUrl: "http://localhost:1420", googleEnabled: false, demoEnabled: true };
@@ -101,6 +101,16 @@ describe("the session gate", () => {
     expect(await screen.findByText("DEMO WORKSPACE")).toBeInTheDocument();
   });
 
+  it("names the data of a snapshot this version cannot read instead of showing a blank window", async () => {
+    const unreadable = { ...snapshot(), entries: [{ id: "e1", treatment: "billable" }] };
+    fakeServer({ "GET /api/v1/snapshot": () => json(200, unreadable) });
+    renderWithClient(<App />);
+    expect(await screen.findByRole("alert")).toHaveTextContent(
+      "The workspace sent time entries in a form this version cannot read.",
+    );
+    expect(screen.getByRole("button", { name: "Try again" })).toBeInTheDocument();
+  });
+
   it("keeps the last data and warns when a refresh fails", async () => {
     let up = true;
     fakeServer({
@@ -158,21 +168,8 @@ describe("the session gate", () => {
 describe("the frame", () => {
   it("marks Billing for invoices and counts local drafts", async () => {
     visit("/invoice/abc");
-    const invoice = {
-      id: "i1",
-      number: null,
-      revision: 1,
-      client_id: "c1",
-      client_name: "Northwind",
-      issuance_state: "local",
-      approval_state: "draft",
-      collection_state: "unpaid",
-      due_at: null,
-      created_at: "2026-03-01T10:00:00Z",
-      total: 1000,
-    };
     fakeServer({
-      "GET /api/v1/snapshot": () => json(200, snapshot({ invoices: [invoice, { ...invoice, id: "i2", issuance_state: "issued" }] })),
+      "GET /api/v1/snapshot": () => json(200, snapshot({ invoices: [invoice({ id: "i1" }), invoice({ id: "i2", issuance_state: "issued" })] })),
     });
     renderWithClient(<App />);
     const nav = await screen.findByRole("navigation", { name: "Workspace" });

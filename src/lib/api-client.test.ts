@@ -1,12 +1,19 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { apiPost, apiRequest, exportCsv, MANUAL_TIME_DRAFT_KEY, openExternal, signInDemo, signOut } from "./api-client";
 import { NETWORK_MESSAGE, RequestError } from "./request-error";
+import { reply } from "./reply";
+import { acknowledgedReply as anyObject } from "./schemas/account";
+import { z } from "zod";
 
 const browser = { desktop: false };
 const desktop = { desktop: true };
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 
-function reply(status: number, body: string) {
+function reply200(body: unknown) {
+  return new Response(JSON.stringify(body), { status: 200, headers: { "Content-Type": "application/json" } });
+}
+
+function respond(status: number, body: string) {
   return new Response(body, { status, headers: { "Content-Type": "application/json" } });
 }
 
@@ -30,8 +37,8 @@ function sentRequest(call = 0) {
 
 describe("apiRequest in a browser", () => {
   it("sends a GET with cookies and no body or extra headers", async () => {
-    fetchMock.mockResolvedValue(reply(200, '{"ok":true}'));
-    await expect(apiRequest("/api/config", {}, browser)).resolves.toEqual({ ok: true });
+    fetchMock.mockResolvedValue(respond(200, '{"ok":true}'));
+    await expect(apiRequest("/api/config", anyObject, {}, browser)).resolves.toEqual({ ok: true });
     const { path, init, headers } = sentRequest();
     expect(path).toBe("/api/config");
     expect(init).toMatchObject({ method: "GET", credentials: "include" });
@@ -40,38 +47,62 @@ describe("apiRequest in a browser", () => {
   });
 
   it("sends JSON and the idempotency key only when given", async () => {
-    fetchMock.mockResolvedValue(reply(200, "{}"));
-    await apiRequest("/api/v1/settings", { method: "PUT", data: { name: "N" }, key: "k-1" }, browser);
+    fetchMock.mockResolvedValue(respond(200, "{}"));
+    await apiRequest("/api/v1/settings", anyObject, { method: "PUT", data: { name: "N" }, key: "k-1" }, browser);
     const { init, headers } = sentRequest();
     expect(init.body).toBe('{"name":"N"}');
     expect(headers).toEqual({ "Content-Type": "application/json", "Idempotency-Key": "k-1" });
   });
 
   it.each([
-    ["an error envelope", reply(401, '{"error":{"code":"UNAUTHORIZED","message":"Sign in again."}}'), "UNAUTHORIZED", "Sign in again."],
-    ["status 500 with a non-JSON body", reply(500, "<html>Bad gateway</html>"), "NETWORK", NETWORK_MESSAGE],
+    ["an error envelope", respond(401, '{"error":{"code":"UNAUTHORIZED","message":"Sign in again."}}'), "UNAUTHORIZED", "Sign in again."],
+    ["status 500 with a non-JSON body", respond(500, "<html>Bad gateway</html>"), "NETWORK", NETWORK_MESSAGE],
     ["an empty successful reply", new Response(null, { status: 204 }), "NETWORK", NETWORK_MESSAGE],
   ])("turns %s into a RequestError", async (_case, response, code, message) => {
     fetchMock.mockResolvedValue(response);
-    const error = await apiRequest("/api/v1/snapshot", {}, browser).catch((e: unknown) => e);
+    const error = await apiRequest("/api/v1/snapshot", anyObject, {}, browser).catch((e: unknown) => e);
     expect(error).toBeInstanceOf(RequestError);
     expect(error).toMatchObject({ code, message });
   });
 
   it("reports a transport failure as unreachable", async () => {
     fetchMock.mockRejectedValue(new TypeError("Failed to fetch"));
-    await expect(apiRequest("/api/config", {}, browser)).rejects.toMatchObject({
+    await expect(apiRequest("/api/config", anyObject, {}, browser)).rejects.toMatchObject({
       code: "NETWORK",
       message: NETWORK_MESSAGE,
     });
   });
 });
 
+describe("reading a reply by its schema", () => {
+  const devices = reply(z.array(z.object({ id: z.string(), revoked_at: z.string().nullable() })), "connected devices");
+
+  it.each([
+    ["a browser", browser],
+    ["the desktop", desktop],
+  ])("in %s, a reply of another shape fails naming the data it should hold", async (_case, host) => {
+    const wrong = [{ id: "d1", revoked_at: 0 }];
+    fetchMock.mockResolvedValue(reply200(wrong));
+    invoke.mockResolvedValue(wrong);
+    const failure = await apiRequest("/api/v1/devices", devices, {}, host).catch((e: unknown) => e);
+    expect(failure).toBeInstanceOf(RequestError);
+    expect(failure).toMatchObject({
+      code: "INVALID_REPLY",
+      message: "The workspace sent connected devices in a form this version cannot read.",
+    });
+  });
+
+  it("gives the parsed reply, without fields the schema does not name", async () => {
+    fetchMock.mockResolvedValue(reply200([{ id: "d1", revoked_at: null, secret: "x" }]));
+    await expect(apiRequest("/api/v1/devices", devices, {}, browser)).resolves.toEqual([{ id: "d1", revoked_at: null }]);
+  });
+});
+
 describe("apiPost", () => {
   it("always sends a body and a fresh key per call", async () => {
-    fetchMock.mockImplementation(async () => reply(200, "{}"));
-    await apiPost("/api/v1/sessions/revoke", undefined, undefined, browser);
-    await apiPost("/api/v1/sessions/revoke", undefined, undefined, browser);
+    fetchMock.mockImplementation(async () => respond(200, "{}"));
+    await apiPost("/api/v1/sessions/revoke", anyObject, undefined, undefined, browser);
+    await apiPost("/api/v1/sessions/revoke", anyObject, undefined, undefined, browser);
     const first = sentRequest(0);
     const second = sentRequest(1);
     expect(first.init.method).toBe("POST");
@@ -82,8 +113,8 @@ describe("apiPost", () => {
   });
 
   it("keeps a key it is given", async () => {
-    fetchMock.mockResolvedValue(reply(200, "{}"));
-    await apiPost("/api/v1/entries", { projectId: "p" }, "draft-key", browser);
+    fetchMock.mockResolvedValue(respond(200, "{}"));
+    await apiPost("/api/v1/entries", anyObject, { projectId: "p" }, "draft-key", browser);
     expect(sentRequest().headers["Idempotency-Key"]).toBe("draft-key");
   });
 });
@@ -91,7 +122,7 @@ describe("apiPost", () => {
 describe("apiRequest in the desktop", () => {
   it("goes through api_request with null body and key when absent", async () => {
     invoke.mockResolvedValue({ mode: "demo" });
-    await expect(apiRequest("/api/v1/snapshot?from=a&to=b", {}, desktop)).resolves.toEqual({ mode: "demo" });
+    await expect(apiRequest("/api/v1/snapshot?from=a&to=b", anyObject, {}, desktop)).resolves.toEqual({ mode: "demo" });
     expect(invoke).toHaveBeenCalledWith("api_request", {
       method: "GET",
       path: "/api/v1/snapshot?from=a&to=b",
@@ -103,7 +134,7 @@ describe("apiRequest in the desktop", () => {
 
   it("passes the body and key of a POST", async () => {
     invoke.mockResolvedValue({});
-    await apiPost("/api/v1/timer", { action: "pause", version: 2 }, "key-2", desktop);
+    await apiPost("/api/v1/timer", anyObject, { action: "pause", version: 2 }, "key-2", desktop);
     expect(invoke).toHaveBeenCalledWith("api_request", {
       method: "POST",
       path: "/api/v1/timer",
@@ -118,14 +149,14 @@ describe("apiRequest in the desktop", () => {
     ["a worker's own message", "Native request task failed", "NETWORK", "Native request task failed"],
   ])("normalises a native failure given as %s", async (_case, failure, code, message) => {
     invoke.mockRejectedValue(failure);
-    await expect(apiRequest("/api/config", {}, desktop)).rejects.toMatchObject({ code, message });
+    await expect(apiRequest("/api/config", anyObject, {}, desktop)).rejects.toMatchObject({ code, message });
   });
 });
 
 describe("session commands", () => {
   it("signs out in a browser by posting and forgets the manual-time draft", async () => {
     window.sessionStorage.setItem(MANUAL_TIME_DRAFT_KEY, "{}");
-    fetchMock.mockResolvedValue(reply(200, "{}"));
+    fetchMock.mockResolvedValue(respond(200, "{}"));
     await signOut(browser);
     expect(sentRequest().path).toBe("/api/sign-out");
     expect(window.sessionStorage.getItem(MANUAL_TIME_DRAFT_KEY)).toBeNull();
@@ -147,7 +178,7 @@ describe("session commands", () => {
   });
 
   it("starts the demo by the host's own route", async () => {
-    fetchMock.mockResolvedValue(reply(200, '{"ok":true}'));
+    fetchMock.mockResolvedValue(respond(200, '{"ok":true}'));
     await signInDemo(browser);
     expect(sentRequest().path).toBe("/api/demo/sign-in");
     invoke.mockResolvedValue(null);
@@ -167,7 +198,7 @@ describe("session commands", () => {
 
 describe("exportCsv in a browser", () => {
   it("raises the envelope of a refused export", async () => {
-    fetchMock.mockResolvedValue(reply(403, '{"error":{"code":"FORBIDDEN","message":"Not allowed."}}'));
+    fetchMock.mockResolvedValue(respond(403, '{"error":{"code":"FORBIDDEN","message":"Not allowed."}}'));
     await expect(exportCsv("time", browser)).rejects.toMatchObject({ code: "FORBIDDEN", message: "Not allowed." });
     expect(sentRequest().path).toBe("/api/v1/exports/time");
   });

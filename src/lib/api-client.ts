@@ -3,7 +3,9 @@
 // server (with the session cookie) in a browser.
 import { callNative, isDesktop } from "./native";
 import { newIdempotencyKey } from "./idempotency";
+import { readReply, type Reply } from "./reply";
 import { normaliseError } from "./request-error";
+import { acknowledgedReply } from "./schemas/account";
 
 export type HttpMethod = "GET" | "POST" | "PUT" | "PATCH" | "DELETE";
 
@@ -37,35 +39,45 @@ async function browserRequest(path: string, method: HttpMethod, options: Request
   return body;
 }
 
-export async function apiRequest<T = unknown>(
+/**
+ * Sends one workspace request and reads its reply by `reply`'s schema. Every
+ * failure leaves as a RequestError; a reply of the wrong shape is one too
+ * ("INVALID_REPLY"), naming the data it should have held.
+ */
+export async function apiRequest<T>(
   path: string,
+  reply: Reply<T>,
   options: RequestOptions = {},
   host: Host = detectedHost,
 ): Promise<T> {
   const method = options.method ?? "GET";
+  let body: unknown;
   if (host.desktop) {
-    return callNative<T>("api_request", {
+    body = await callNative("api_request", {
       method,
       path,
       body: options.data === undefined ? null : options.data,
       key: options.key ?? null,
     });
+  } else {
+    try {
+      body = await browserRequest(path, method, options);
+    } catch (failure) {
+      throw normaliseError(failure);
+    }
   }
-  try {
-    return (await browserRequest(path, method, options)) as T;
-  } catch (failure) {
-    throw normaliseError(failure);
-  }
+  return readReply(reply, body);
 }
 
 /** A POST that always sends a body ({} by default) and a key (fresh by default). */
-export function apiPost<T = unknown>(
+export function apiPost<T>(
   path: string,
+  reply: Reply<T>,
   data: unknown = {},
   key: string = newIdempotencyKey(),
   host: Host = detectedHost,
 ): Promise<T> {
-  return apiRequest<T>(path, { method: "POST", data, key }, host);
+  return apiRequest(path, reply, { method: "POST", data, key }, host);
 }
 
 export const MANUAL_TIME_DRAFT_KEY = "manual-time-draft";
@@ -75,14 +87,14 @@ export async function signInDemo(host: Host = detectedHost): Promise<void> {
     await callNative("demo_login");
     return;
   }
-  await apiPost("/api/demo/sign-in", {}, undefined, host);
+  await apiPost("/api/demo/sign-in", acknowledgedReply, {}, undefined, host);
 }
 
 export async function signOut(host: Host = detectedHost): Promise<void> {
   if (host.desktop) {
     await callNative("sign_out");
   } else {
-    await apiPost("/api/sign-out", {}, undefined, host);
+    await apiPost("/api/sign-out", acknowledgedReply, {}, undefined, host);
   }
   window.sessionStorage.removeItem(MANUAL_TIME_DRAFT_KEY);
 }

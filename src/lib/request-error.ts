@@ -4,8 +4,8 @@ export const NETWORK_MESSAGE = "Cannot reach your workspace. Your input is prese
 export class RequestError extends Error {
   readonly code: string;
 
-  constructor(code: string, message: string) {
-    super(message);
+  constructor(code: string, message: string, options?: ErrorOptions) {
+    super(message, options);
     this.name = "RequestError";
     this.code = code;
   }

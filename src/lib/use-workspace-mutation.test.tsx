@@ -5,6 +5,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { apiPost } from "./api-client";
 import { requestKeyHolder } from "./idempotency";
 import { queryKeys } from "./query-client";
+import { acknowledgedReply } from "./schemas/account";
 import { envelope, fakeServer, json, testQueryClient } from "../test/render";
 import { useWorkspaceMutation, type WorkspaceChange } from "./use-workspace-mutation";
 
@@ -23,7 +24,7 @@ async function attempt(run: () => Promise<unknown>) {
   });
 }
 
-const postDraft = (body: { memo: string }, key: string) => apiPost("/api/v1/invoices", body, key);
+const postDraft = (body: { memo: string }, key: string) => apiPost("/api/v1/invoices", acknowledgedReply, body, key);
 
 describe("the idempotency key across attempts of one change", () => {
   it.each([
@@ -81,7 +82,7 @@ describe("the idempotency key across attempts of one change", () => {
     const server = fakeServer({ "POST /api/v1/timer": () => envelope(500, "INTERNAL", "Broke.") });
     const keys = requestKeyHolder();
     const { result } = renderChange({
-      send: (body: { action: string }, key: string) => apiPost("/api/v1/timer", body, key),
+      send: (body: { action: string }, key: string) => apiPost("/api/v1/timer", acknowledgedReply, body, key),
       keys,
     });
     await attempt(() => result.current.mutateAsync({ action: "pause" }));

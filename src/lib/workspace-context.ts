@@ -1,6 +1,6 @@
 import { createContext, useContext } from "react";
 import type { PeriodKind, PeriodRange } from "./period";
-import type { WorkspaceSnapshot } from "./schemas";
+import type { WorkspaceSnapshot } from "./schemas/workspace";
 
 /** What the session gate hands every screen once a snapshot is loaded. */
 export interface WorkspaceValue {

@@ -6,7 +6,7 @@ import { Field } from "../components/ui/Field";
 import { onboard } from "../lib/api/account";
 import { deviceTimeZone, parseDollars } from "../lib/format";
 import { formError } from "../lib/form-errors";
-import { onboardingSchema } from "../lib/schemas";
+import { onboardingSchema } from "../lib/schemas/requests";
 import { useWorkspaceMutation } from "../lib/use-workspace-mutation";
 
 const fieldMessages = {

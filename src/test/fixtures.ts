@@ -1,4 +1,12 @@
-import type { ProjectRecord, Timer, WorkspaceSnapshot } from "../lib/schemas";
+import type {
+  ClientRecord,
+  EntryRecord,
+  InvoiceSummary,
+  Metrics,
+  ProjectRecord,
+  Timer,
+  WorkspaceSnapshot,
+} from "../lib/schemas/workspace";
 
 export const ids = {
   workspace: "0b7c9f10-1111-4aaa-8bbb-000000000001",
@@ -29,7 +37,79 @@ export function project(overrides: Partial<ProjectRecord> & Pick<ProjectRecord, 
     contribution: null,
     contribution_margin: null,
     eligible_value: 0,
-    underquote: false,
+    underquote: 0,
+    ...overrides,
+  };
+}
+
+export function client(overrides: Partial<ClientRecord> & Pick<ClientRecord, "id" | "name">): ClientRecord {
+  return {
+    email: "billing@client.example",
+    address: "",
+    color: "#9fab9a",
+    default_rate: null,
+    payment_terms: 14,
+    archived_at: null,
+    project_count: 1,
+    outstanding: 0,
+    ...overrides,
+  };
+}
+
+export function entry(overrides: Partial<EntryRecord> & Pick<EntryRecord, "id">): EntryRecord {
+  return {
+    version: 1,
+    project_id: ids.atlas,
+    project_name: "Atlas redesign",
+    client_name: "Northwind",
+    color: "#b6ac86",
+    description: "Navigation polish",
+    started_at: "2026-03-02T15:00:00Z",
+    ended_at: "2026-03-02T16:30:00Z",
+    actual_seconds: 5400,
+    billed_seconds: 5400,
+    covered_seconds: 0,
+    rate: 15000,
+    treatment: "hourly",
+    billable: true,
+    reviewed: false,
+    overlap: false,
+    invoice_id: null,
+    ...overrides,
+  };
+}
+
+export function invoice(overrides: Partial<InvoiceSummary> & Pick<InvoiceSummary, "id">): InvoiceSummary {
+  return {
+    number: null,
+    revision: 1,
+    client_id: "c1",
+    client_name: "Northwind",
+    issuance_state: "local",
+    approval_state: "draft",
+    collection_state: "unpaid",
+    due_at: null,
+    created_at: "2026-03-01T10:00:00Z",
+    total: 1000,
+    ...overrides,
+  };
+}
+
+export function metrics(overrides: Partial<Metrics> = {}): Metrics {
+  return {
+    from: "2026-03-02",
+    to: "2026-03-03",
+    actual_seconds: 0,
+    billable_seconds: 0,
+    eligible_value: 0,
+    outstanding: 0,
+    cash: 0,
+    issued_value: 0,
+    refunds: 0,
+    fees: 0,
+    utilization: null,
+    capacity_utilization: null,
+    daily: [],
     ...overrides,
   };
 }
@@ -72,9 +152,9 @@ export function snapshot(overrides: Partial<WorkspaceSnapshot> = {}): WorkspaceS
       business_email: "avery@lane.example",
       business_address: "",
     },
-    account: null,
+    account: {},
     timer: null,
-    metrics: { from: "2026-03-02", to: "2026-03-03" },
+    metrics: metrics(),
     clients: [],
     projects: [
       project({ id: ids.atlas, name: "Atlas redesign" }),

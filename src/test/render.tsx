@@ -55,7 +55,7 @@ export function fakeServer(routes: Record<string, Handler>) {
 /** Renders a screen inside the context the session gate gives it. */
 export function renderInWorkspace(
   ui: ReactElement,
-  data: import("../lib/schemas").WorkspaceSnapshot,
+  data: import("../lib/schemas/workspace").WorkspaceSnapshot,
   reset: () => Promise<void> = async () => {},
 ) {
   const value: import("../lib/workspace-context").WorkspaceValue = {

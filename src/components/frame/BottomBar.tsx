@@ -1,5 +1,5 @@
 import { navigate } from "../../lib/navigation";
-import type { WorkspaceSnapshot } from "../../lib/schemas";
+import type { WorkspaceSnapshot } from "../../lib/schemas/workspace";
 import { TimerRail } from "../timer/TimerRail";
 
 export function BottomBar({ snapshot }: { snapshot: WorkspaceSnapshot }) {

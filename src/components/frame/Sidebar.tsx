@@ -2,7 +2,7 @@ import { Search, Settings } from "lucide-react";
 import { brand } from "../../lib/brand";
 import { initials } from "../../lib/format";
 import { navigate } from "../../lib/navigation";
-import type { WorkspaceSnapshot } from "../../lib/schemas";
+import type { WorkspaceSnapshot } from "../../lib/schemas/workspace";
 import { BrandWord, LogoMark } from "../ui/Brand";
 import { Link } from "../ui/Link";
 import { navItems } from "./navigation";

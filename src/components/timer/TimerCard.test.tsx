@@ -64,7 +64,7 @@ describe("the timer card", () => {
     fakeServer({ "POST /api/v1/timer": () => json(200, { timer: { id: "x" }, serverTime: "now" }) });
     renderWithClient(<TimerCard snapshot={snapshot({ timer: timer({ state: "paused" }) })} />);
     await userEvent.click(within(card()).getByRole("button", { name: "Resume timer" }));
-    expect(await within(card()).findByRole("alert")).toHaveTextContent("The workspace sent an unexpected timer reply.");
+    expect(await within(card()).findByRole("alert")).toHaveTextContent("The workspace sent the timer in a form this version cannot read.");
   });
 
   it.each([

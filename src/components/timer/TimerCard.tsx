@@ -2,7 +2,7 @@ import { useState } from "react";
 import { Pause, Play, Square, TriangleAlert } from "lucide-react";
 import { formatClock } from "../../lib/format";
 import { navigate } from "../../lib/navigation";
-import type { WorkspaceSnapshot } from "../../lib/schemas";
+import type { WorkspaceSnapshot } from "../../lib/schemas/workspace";
 import { Button, IconButton } from "../ui/Button";
 import { ErrorMessage } from "../ui/ErrorMessage";
 import { isLongSession } from "./elapsed";

@@ -2,7 +2,7 @@ import { Pause, Play, Square } from "lucide-react";
 import { formatClock } from "../../lib/format";
 import { navigate } from "../../lib/navigation";
 import { errorMessage } from "../../lib/request-error";
-import type { WorkspaceSnapshot } from "../../lib/schemas";
+import type { WorkspaceSnapshot } from "../../lib/schemas/workspace";
 import { IconButton } from "../ui/Button";
 import { useElapsed } from "./useElapsed";
 import { useTimerChange } from "./useTimerChange";

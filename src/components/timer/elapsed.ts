@@ -1,4 +1,4 @@
-import type { Timer } from "../../lib/schemas";
+import type { Timer } from "../../lib/schemas/workspace";
 
 export const LONG_SESSION_SECONDS = 43_200;
 

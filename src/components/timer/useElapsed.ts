@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import type { Timer } from "../../lib/schemas";
+import type { Timer } from "../../lib/schemas/workspace";
 import { elapsedSeconds } from "./elapsed";
 
 function parseTime(text: string): number {

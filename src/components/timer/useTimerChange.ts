@@ -1,15 +1,13 @@
-import { useEffect, useState } from "react";
-import { changeTimer, preloadTimerSchema } from "../../lib/api/timer";
+import { useState } from "react";
+import { changeTimer } from "../../lib/api/timer";
 import { requestKeyHolder } from "../../lib/idempotency";
 import { queryKeys } from "../../lib/query-client";
-import type { TimerAction } from "../../lib/schemas";
+import type { TimerAction } from "../../lib/schemas/requests";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 
 export function useTimerChange() {
+  // Start, pause and stop are separate actions from one set of controls.
   const [keys] = useState(requestKeyHolder);
-  useEffect(() => {
-    preloadTimerSchema().catch(() => undefined);
-  }, []);
   return useWorkspaceMutation({
     send: (body: TimerAction, key) => changeTimer(body, key),
     keys,

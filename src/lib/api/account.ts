@@ -1,6 +1,7 @@
 import { apiPost, apiRequest } from "../api-client";
 import { callNative } from "../native";
-import type { Onboarding, WorkspaceSettings } from "../schemas";
+import { acknowledgedReply, linkReply } from "../schemas/account";
+import type { Onboarding, WorkspaceSettings } from "../schemas/requests";
 
 /** Where a browser sign-in returns: the connect page when it started there. */
 export function callbackUrl(pathname: string): string {
@@ -8,11 +9,16 @@ export function callbackUrl(pathname: string): string {
 }
 
 export function signInWithGoogle(callbackURL: string, key: string): Promise<{ url: string }> {
-  return apiPost<{ url: string }>("/api/auth/sign-in/social", { provider: "google", callbackURL }, key);
+  return apiPost("/api/auth/sign-in/social", linkReply, { provider: "google", callbackURL }, key);
 }
 
 export function sendMagicLink(email: string, callbackURL: string, key: string): Promise<unknown> {
-  return apiPost("/api/auth/sign-in/magic-link", { email, callbackURL, newUserCallbackURL: "/onboard" }, key);
+  return apiPost(
+    "/api/auth/sign-in/magic-link",
+    acknowledgedReply,
+    { email, callbackURL, newUserCallbackURL: "/onboard" },
+    key,
+  );
 }
 
 /** Desktop: stores a connection token created in the browser. */
@@ -21,13 +27,13 @@ export async function connectDevice(token: string): Promise<void> {
 }
 
 export function onboard(body: Onboarding, key: string): Promise<unknown> {
-  return apiPost("/api/onboard", body, key);
+  return apiPost("/api/onboard", acknowledgedReply, body, key);
 }
 
 export function saveSettings(body: WorkspaceSettings, key: string): Promise<unknown> {
-  return apiRequest("/api/v1/settings", { method: "PUT", data: body, key });
+  return apiRequest("/api/v1/settings", acknowledgedReply, { method: "PUT", data: body, key });
 }
 
 export function revokeAllSessions(key: string): Promise<unknown> {
-  return apiPost("/api/v1/sessions/revoke", {}, key);
+  return apiPost("/api/v1/sessions/revoke", acknowledgedReply, {}, key);
 }

@@ -1,10 +1,10 @@
 import { queryOptions, useQuery } from "@tanstack/react-query";
 import { apiRequest } from "../api-client";
 import { queryKeys } from "../query-client";
-import type { Config } from "../schemas";
+import { configReply, type Config } from "../schemas/account";
 
 export function getConfig(): Promise<Config> {
-  return apiRequest<Config>("/api/config");
+  return apiRequest("/api/config", configReply);
 }
 
 export const configQueryOptions = queryOptions({ queryKey: queryKeys.config, queryFn: getConfig });

@@ -1,10 +1,10 @@
 import { queryOptions, useQuery } from "@tanstack/react-query";
 import { apiPost, apiRequest } from "../api-client";
 import { queryKeys } from "../query-client";
-import type { Device } from "../schemas";
+import { acknowledgedReply, devicesReply, deviceTokenReply, type Device } from "../schemas/account";
 
 export function getDevices(): Promise<Device[]> {
-  return apiRequest<Device[]>("/api/v1/devices");
+  return apiRequest("/api/v1/devices", devicesReply);
 }
 
 export const devicesQueryOptions = queryOptions({ queryKey: queryKeys.devices, queryFn: getDevices });
@@ -19,10 +19,10 @@ const deviceNames: Record<DeviceKind, string> = { desktop: "My desktop", cli: "M
 
 /** Creates a device credential; the token in the reply is shown once. */
 export async function createDevice(kind: DeviceKind, key: string): Promise<string> {
-  const reply = await apiPost<{ token: string }>("/api/v1/devices", { name: deviceNames[kind], kind }, key);
+  const reply = await apiPost("/api/v1/devices", deviceTokenReply, { name: deviceNames[kind], kind }, key);
   return reply.token;
 }
 
 export function revokeDevice(deviceId: string, key: string): Promise<unknown> {
-  return apiRequest(`/api/v1/devices/${encodeURIComponent(deviceId)}`, { method: "DELETE", key });
+  return apiRequest(`/api/v1/devices/${encodeURIComponent(deviceId)}`, acknowledgedReply, { method: "DELETE", key });
 }

@@ -1,10 +1,10 @@
 import { queryOptions, useQuery } from "@tanstack/react-query";
 import { apiPost, apiRequest } from "../api-client";
 import { queryKeys, refreshMs } from "../query-client";
-import type { Operations } from "../schemas";
+import { acknowledgedReply, linkReply, operationsReply, type Operations } from "../schemas/account";
 
 export function getOperations(): Promise<Operations> {
-  return apiRequest<Operations>("/api/v1/operations");
+  return apiRequest("/api/v1/operations", operationsReply);
 }
 
 export const operationsQueryOptions = queryOptions({
@@ -19,13 +19,13 @@ export function useOperations(enabled: boolean) {
 }
 
 export function retryDelivery(deliveryId: string, key: string): Promise<unknown> {
-  return apiPost(`/api/v1/delivery/${encodeURIComponent(deliveryId)}/retry`, {}, key);
+  return apiPost(`/api/v1/delivery/${encodeURIComponent(deliveryId)}/retry`, acknowledgedReply, {}, key);
 }
 
 export function connectStripe(key: string): Promise<{ url: string }> {
-  return apiPost<{ url: string }>("/api/v1/stripe/connect", {}, key);
+  return apiPost("/api/v1/stripe/connect", linkReply, {}, key);
 }
 
 export function refreshStripe(key: string): Promise<unknown> {
-  return apiPost("/api/v1/stripe/refresh", {}, key);
+  return apiPost("/api/v1/stripe/refresh", acknowledgedReply, {}, key);
 }

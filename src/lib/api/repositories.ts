@@ -1,6 +1,7 @@
 import { apiPost } from "../api-client";
 import { callNative } from "../native";
-import type { CommitContext } from "../schemas";
+import { acknowledgedReply } from "../schemas/account";
+import type { CommitContext } from "../schemas/requests";
 
 /** Desktop: lets the user pick a local repository; answers its identity. */
 export function selectRepository(): Promise<string> {
@@ -19,9 +20,9 @@ export function previewMetadata(options: PreviewOptions): Promise<CommitContext>
 }
 
 export function uploadMetadata(preview: CommitContext, key: string): Promise<unknown> {
-  return apiPost("/api/v1/activity", preview, key);
+  return apiPost("/api/v1/activity", acknowledgedReply, preview, key);
 }
 
 export function linkRepository(projectId: string | null, identity: string, key: string): Promise<unknown> {
-  return apiPost("/api/v1/repositories", { projectId, identity, alias: "" }, key);
+  return apiPost("/api/v1/repositories", acknowledgedReply, { projectId, identity, alias: "" }, key);
 }

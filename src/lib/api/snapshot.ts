@@ -2,11 +2,11 @@ import { queryOptions, useQuery } from "@tanstack/react-query";
 import { apiRequest } from "../api-client";
 import type { PeriodRange } from "../period";
 import { isSessionError, queryKeys, refreshMs } from "../query-client";
-import type { WorkspaceSnapshot } from "../schemas";
+import { snapshotReply, type WorkspaceSnapshot } from "../schemas/workspace";
 
 export function getSnapshot({ from, to }: PeriodRange): Promise<WorkspaceSnapshot> {
   const query = new URLSearchParams({ from, to });
-  return apiRequest<WorkspaceSnapshot>(`/api/v1/snapshot?${query.toString()}`);
+  return apiRequest(`/api/v1/snapshot?${query.toString()}`, snapshotReply);
 }
 
 export function snapshotQueryOptions(range: PeriodRange) {

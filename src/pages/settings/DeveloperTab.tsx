@@ -11,7 +11,8 @@ import { linkRepository, previewMetadata, selectRepository, uploadMetadata } fro
 import { formatShortDate } from "../../lib/format";
 import { isDesktop } from "../../lib/native";
 import { queryKeys } from "../../lib/query-client";
-import type { CommitContext, Device } from "../../lib/schemas";
+import type { CommitContext } from "../../lib/schemas/requests";
+import type { Device } from "../../lib/schemas/account";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 import { useWorkspace } from "../../lib/workspace-context";
 import type { TabProps } from "./tab-props";

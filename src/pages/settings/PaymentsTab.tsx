@@ -6,7 +6,7 @@ import { SectionHeading } from "../../components/ui/Headings";
 import { connectStripe, refreshStripe, retryDelivery, useOperations } from "../../lib/api/operations";
 import { openExternal } from "../../lib/api-client";
 import { formatShortDate } from "../../lib/format";
-import type { Operations } from "../../lib/schemas";
+import type { Operations } from "../../lib/schemas/account";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 import { useWorkspace } from "../../lib/workspace-context";
 import type { TabProps } from "./tab-props";

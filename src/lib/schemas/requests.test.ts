@@ -6,10 +6,9 @@ import {
   developmentSessionSchema,
   invoiceRevisionSchema,
   timerActionSchema,
-  timerReplySchema,
   TIME_ZONE_MESSAGE,
   workspaceSettingsSchema,
-} from "./schemas";
+} from "./requests";
 
 const uuid = "8d4a7b1e-2f3c-4d5e-9a6b-7c8d9e0f1a2b";
 
@@ -69,38 +68,6 @@ describe("timer actions", () => {
     [{ action: "rewind", version: 1 }, false],
   ])("%j is accepted: %s", (body, accepted) => {
     expect(timerActionSchema.safeParse(body).success).toBe(accepted);
-  });
-});
-
-describe("the timer reply", () => {
-  const timer = {
-    id: uuid,
-    project_id: uuid,
-    project_name: "Atlas",
-    client_name: "Northwind",
-    state: "running",
-    started_at: "2026-03-01T09:00:00Z",
-    segment_started_at: "2026-03-01T09:00:00Z",
-    accumulated_seconds: 0,
-    version: 1,
-    description: "",
-    billable: true,
-    task_id: null,
-  };
-
-  it("keeps the timer's extra fields", () => {
-    const reply = timerReplySchema.parse({ timer, serverTime: "2026-03-01T09:05:00Z" });
-    expect(reply.timer).toHaveProperty("task_id", null);
-  });
-
-  it.each([
-    [{ timer: null, serverTime: "2026-03-01T09:05:00Z" }, true],
-    [{ timer: { ...timer, state: "stopped" }, serverTime: "x" }, false],
-    [{ timer: { ...timer, version: "1" }, serverTime: "x" }, false],
-    [{ timer }, false],
-    [{}, false],
-  ])("%j is valid: %s", (reply, valid) => {
-    expect(timerReplySchema.safeParse(reply).success).toBe(valid);
   });
 });
 
