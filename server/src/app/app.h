@@ -1,7 +1,7 @@
 #pragma once
-// The application: configuration, database, route table and the request
-// pipeline (authenticate, check access and origin, idempotency, handler,
-// error envelope, log line). Thread-safe: `handle` runs on many threads.
+// The application: configuration, database, route table, and the request
+// pipeline put together from the steps of app/pipeline.h, with the error
+// envelope and the log line. Thread-safe: `handle` runs on many threads.
 
 #include <memory>
 #include <string>
@@ -34,10 +34,9 @@ public:
     [[nodiscard]] std::size_t changes_in_flight() const { return in_flight_.size(); }
 
 private:
-    void handle_api(const httplib::Request& request, httplib::Response& response, const std::string& request_id,
-                    int& status);
-    void handle_static(const httplib::Request& request, httplib::Response& response, const std::string& request_id,
-                       int& status);
+    [[nodiscard]] Outcome<Reply> serve_api(const httplib::Request& request, const std::string& request_id);
+    // The built interface: a file of it, or index.html for the app's own routes.
+    [[nodiscard]] Outcome<Reply> serve_static(const httplib::Request& request) const;
 
     Options options_;
     Log log_;
