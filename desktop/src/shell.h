@@ -8,6 +8,7 @@
 // its event loop runs; the services it hands out keep their own contracts
 // (services.h) and marshal onto the main loop themselves.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -23,6 +24,9 @@ class Dispatcher;
 struct LaunchOptions {
     bool automation = false;        // --automation: WebDriver may drive the windows
     bool bench_first_load = false;  // --bench-first-load: print when the main page has loaded, then quit
+    // --observation-pause-ms=N: observe every N milliseconds instead of every
+    // 30 seconds, so end-to-end tests need not wait for real cycles.
+    std::optional<std::chrono::milliseconds> observation_pause;
 };
 
 class Shell {

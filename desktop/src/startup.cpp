@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -18,15 +19,28 @@ StartFailure cannot_run(std::string_view cause) {
 
 StartFailure cannot_set_up(std::string_view cause) { return {"Unable to set up the application: " + std::string(cause)}; }
 
+constexpr std::string_view pause_flag = "--observation-pause-ms=";
+constexpr long long longest_pause_ms = 30'000;
+
+// 1 to 30,000 whole milliseconds; anything else leaves the normal pause.
+std::optional<std::chrono::milliseconds> pause_value(std::string_view text) {
+    long long ms = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
+    if (error != std::errc{} || end != text.data() + text.size() || ms < 1 || ms > longest_pause_ms) return std::nullopt;
+    return std::chrono::milliseconds{ms};
+}
+
 }  // namespace
 
-LaunchOptions parse_launch_options(std::span<const char* const> arguments, bool automation_allowed) {
+LaunchOptions parse_launch_options(std::span<const char* const> arguments, bool development_build) {
     LaunchOptions options;
     for (std::string_view argument : arguments) {
         if (argument == "--automation") {
-            options.automation = automation_allowed;
+            options.automation = development_build;
         } else if (argument == "--bench-first-load") {
             options.bench_first_load = true;
+        } else if (argument.starts_with(pause_flag) && development_build) {
+            options.observation_pause = pause_value(argument.substr(pause_flag.size()));
         }
     }
     return options;
@@ -53,7 +67,8 @@ std::shared_ptr<NativeState> load_native_state(Client client, const std::filesys
 }
 
 std::expected<std::unique_ptr<Application>, StartFailure> start(const ClientFactory& make_client,
-                                                                const ShellFactory& make_shell) {
+                                                                const ShellFactory& make_shell,
+                                                                std::chrono::milliseconds pause) {
     // The workspace client comes first: without it no window opens.
     auto client = make_client();
     if (!client) return std::unexpected(StartFailure{client.error(), 0});
@@ -74,13 +89,14 @@ std::expected<std::unique_ptr<Application>, StartFailure> start(const ClientFact
         application->state,
         Services{platform.dialogs(), platform.urls(), platform.windows(), application->environment}, all_commands());
     platform.connect(*application->dispatcher);
-    application->observer = std::make_unique<Observer>(application->state, observation_pause);
+    application->observer = std::make_unique<Observer>(application->state, pause);
     return application;
 }
 
 int run(int argc, char** argv, PlatformShellFactory make_shell) {
     auto options = parse_launch_options(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0), dev_build);
-    auto application = start(default_client, [&] { return make_shell(argc, argv, options); });
+    auto application = start(default_client, [&] { return make_shell(argc, argv, options); },
+                             options.observation_pause.value_or(observation_pause));
     if (!application) {
         std::cerr << application.error().message << '\n';
         return application.error().exit_status;

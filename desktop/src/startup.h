@@ -32,10 +32,11 @@ inline constexpr const char* bundle_identifier = "com.kestrum.desktop";
 inline constexpr const char* store_file_name = "development-activity-v1.json";
 
 // Reads the program's own flags (`arguments` without the program name); others
-// are left to the platform's toolkit. --automation counts only where
-// `automation_allowed` (the development build kind): WebDriver must never drive
-// a build that users run.
-[[nodiscard]] LaunchOptions parse_launch_options(std::span<const char* const> arguments, bool automation_allowed);
+// are left to the platform's toolkit. --automation and --observation-pause-ms
+// count only in the development build kind (`development_build`): WebDriver
+// must never drive, and nothing may change the observation pace of, a build
+// that users run.
+[[nodiscard]] LaunchOptions parse_launch_options(std::span<const char* const> arguments, bool development_build);
 
 // The store path under the platform's per-user data folder. Neither the folder
 // nor the file is touched here; the first save creates both.
@@ -65,9 +66,11 @@ struct StartFailure {
 using ClientFactory = std::function<Result<Client>()>;
 using ShellFactory = std::function<Result<std::unique_ptr<Shell>>()>;
 
-// Runs the start-up sequence up to (not including) the event loop.
-[[nodiscard]] std::expected<std::unique_ptr<Application>, StartFailure> start(const ClientFactory& make_client,
-                                                                              const ShellFactory& make_shell);
+// Runs the start-up sequence up to (not including) the event loop; the
+// observer pauses `pause` between cycles.
+[[nodiscard]] std::expected<std::unique_ptr<Application>, StartFailure> start(
+    const ClientFactory& make_client, const ShellFactory& make_shell,
+    std::chrono::milliseconds pause = observation_pause);
 
 using PlatformShellFactory = Result<std::unique_ptr<Shell>> (*)(int argc, char** argv, const LaunchOptions& options);
 

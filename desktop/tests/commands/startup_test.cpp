@@ -134,7 +134,7 @@ TEST_F(Startup, EachFailureStopsAtItsStepWithItsMessage) {
 TEST(LaunchOptions, OnlyTheDevelopmentBuildHonoursAutomation) {
     struct Case {
         std::vector<const char*> arguments;
-        bool automation_allowed;
+        bool development_build;
         bool automation, bench_first_load;
     };
     const Case cases[] = {
@@ -146,9 +146,34 @@ TEST(LaunchOptions, OnlyTheDevelopmentBuildHonoursAutomation) {
         {{"--Automation", "automation"}, true, false, false},
     };
     for (const auto& c : cases) {
-        auto options = parse_launch_options(c.arguments, c.automation_allowed);
+        auto options = parse_launch_options(c.arguments, c.development_build);
         EXPECT_EQ(options.automation, c.automation) << c.arguments.size();
         EXPECT_EQ(options.bench_first_load, c.bench_first_load) << c.arguments.size();
+    }
+}
+
+TEST(LaunchOptions, OnlyTheDevelopmentBuildShortensTheObservationPause) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* argument;
+        bool development_build;
+        std::optional<milliseconds> pause;
+    };
+    const Case cases[] = {
+        {"--observation-pause-ms=1000", true, milliseconds{1000}},
+        {"--observation-pause-ms=1000", false, std::nullopt},
+        {"--observation-pause-ms=1", true, milliseconds{1}},
+        {"--observation-pause-ms=30000", true, milliseconds{30000}},
+        {"--observation-pause-ms=30001", true, std::nullopt},
+        {"--observation-pause-ms=0", true, std::nullopt},
+        {"--observation-pause-ms=-5", true, std::nullopt},
+        {"--observation-pause-ms=1s", true, std::nullopt},
+        {"--observation-pause-ms=", true, std::nullopt},
+        {"--observation-pause-ms", true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::vector<const char*> arguments{c.argument};
+        EXPECT_EQ(parse_launch_options(arguments, c.development_build).observation_pause, c.pause) << c.argument;
     }
 }
 
