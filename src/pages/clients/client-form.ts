@@ -1,6 +1,6 @@
 // The client dialog's fields as typed, and the body they become.
 import { parseDollars } from "../../lib/format";
-import { clientSchema } from "../../lib/schemas";
+import { clientSchema } from "../../lib/schemas/requests";
 
 export const PAYMENT_TERMS_OPTIONS: readonly { days: number; label: string }[] = [
   { days: 0, label: "Due on receipt" },

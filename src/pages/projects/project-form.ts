@@ -1,6 +1,6 @@
 // The project dialog's fields as typed, and the body they become.
 import { parseDollars } from "../../lib/format";
-import { projectSchema } from "../../lib/schemas";
+import { projectSchema } from "../../lib/schemas/requests";
 
 export type BillingModel = "hourly" | "fixed" | "prepaid" | "support";
 
