@@ -7,7 +7,7 @@ namespace kes::desktop {
 
 std::string_view content_security_policy() noexcept {
     return "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-           "img-src 'self' data:; font-src 'self' data:; connect-src ipc: http://ipc.localhost; "
+           "img-src 'self' data:; font-src 'self' data:; "
            "object-src 'none'; base-uri 'self'; frame-src 'none'";
 }
 
