@@ -177,7 +177,7 @@ TEST(Access, DevicesListAndRevokeOne) {
     auto db = server.app().pool().acquire();
     auto cur = db->query("SELECT COUNT(*) FROM credentials WHERE token_hash = ?", std::string(token));
     ASSERT_TRUE(cur.next());
-    EXPECT_EQ(cur.i64(0), 0);
+    EXPECT_EQ(cur.get<std::int64_t>(0), 0);
 }
 
 TEST(Access, EmailLinkIsSingleUseAndLeadsOnlyWithinTheApp) {

@@ -133,7 +133,7 @@ TEST_F(DevelopmentTest, SessionsAreAssignedByRulesAndResendsCreateNothingTwice) 
     auto db = server.app().pool().acquire();
     auto cur = db->query("SELECT merge_seconds FROM development_sessions WHERE id = ?", ok.body["id"].get<std::string>());
     ASSERT_TRUE(cur.next());
-    EXPECT_EQ(cur.i64(0), 300);
+    EXPECT_EQ(cur.get<std::int64_t>(0), 300);
 }
 
 TEST_F(DevelopmentTest, ApproveTurnsASuggestionIntoAnEntry) {

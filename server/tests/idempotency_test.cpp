@@ -180,7 +180,7 @@ TEST(Idempotency, NewDeviceTokensAreNeverStoredForReplay) {
     auto db = server.app().pool().acquire();
     auto cur = db->query("SELECT COUNT(*) FROM idempotency_keys WHERE response LIKE ?", "%" + first.body["token"].get<std::string>() + "%");
     ASSERT_TRUE(cur.next());
-    EXPECT_EQ(cur.i64(0), 0);
+    EXPECT_EQ(cur.get<std::int64_t>(0), 0);
 }
 
 }  // namespace

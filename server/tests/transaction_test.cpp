@@ -16,7 +16,7 @@ namespace {
 std::int64_t count(db::Connection& db) {
     auto cur = db.query("SELECT COUNT(*) FROM items");
     cur.next();
-    return cur.i64(0);
+    return cur.get<std::int64_t>(0);
 }
 
 TEST(Transaction, InnerTransactionsAreSavepointsOfTheOuter) {
@@ -76,7 +76,7 @@ TEST(Transaction, AChangeAndItsStoredReplyCommitTogether) {
         auto db = server.app().pool().acquire();
         auto cur = db->query("SELECT COUNT(*) FROM idempotency_keys WHERE idem_key = ?", refused_key);
         ASSERT_TRUE(cur.next());
-        EXPECT_EQ(cur.i64(0), 0);
+        EXPECT_EQ(cur.get<std::int64_t>(0), 0);
     }
     const auto day = server.get("/api/v1/snapshot?from=2026-03-02&to=2026-03-03", bearer(token)).body;
     EXPECT_EQ(day["entries"].size(), 1u);

@@ -11,8 +11,10 @@ Cursor::~Cursor() {
     }
 }
 
+int Cursor::step() { return sqlite3_step(stmt_); }
+
 bool Cursor::next() {
-    const int rc = sqlite3_step(stmt_);
+    const int rc = step();
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     owner_->raise(rc);
@@ -27,20 +29,10 @@ bool Cursor::is_null(int col) const { return sqlite3_column_type(stmt_, col) == 
 
 std::int64_t Cursor::i64(int col) const { return sqlite3_column_int64(stmt_, col); }
 
-std::optional<std::int64_t> Cursor::opt_i64(int col) const {
-    if (is_null(col)) return std::nullopt;
-    return i64(col);
-}
-
 std::string Cursor::text(int col) const {
     const auto* data = sqlite3_column_text(stmt_, col);
     if (data == nullptr) return {};
     return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
-}
-
-std::optional<std::string> Cursor::opt_text(int col) const {
-    if (is_null(col)) return std::nullopt;
-    return text(col);
 }
 
 Connection::Connection(const std::filesystem::path& file, std::mutex* write_lock) : write_lock_(write_lock) {
@@ -68,13 +60,7 @@ Connection::~Connection() {
 }
 
 void Connection::raise(int rc) const {
-    const std::string message = std::string("Database failure: ") + sqlite3_errmsg(handle_);
-    if ((rc & 0xff) == SQLITE_CONSTRAINT) {
-        ConstraintError error(message);
-        error.code = rc;
-        throw error;
-    }
-    StorageError error(message);
+    StorageError error(std::string("Database failure: ") + sqlite3_errmsg(handle_));
     error.code = rc;
     throw error;
 }
@@ -102,19 +88,11 @@ sqlite3_stmt* Connection::prepare(std::string_view sql) {
     return stmt;
 }
 
-void Connection::bind(sqlite3_stmt* stmt, int index, std::int64_t value) {
-    const int rc = sqlite3_bind_int64(stmt, index, value);
-    if (rc != SQLITE_OK) raise(rc);
-}
-
-void Connection::bind(sqlite3_stmt* stmt, int index, std::string_view value) {
-    const int rc = sqlite3_bind_text(stmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    if (rc != SQLITE_OK) raise(rc);
-}
-
-void Connection::bind(sqlite3_stmt* stmt, int index, std::nullptr_t) {
-    const int rc = sqlite3_bind_null(stmt, index);
-    if (rc != SQLITE_OK) raise(rc);
+std::expected<void, Duplicate> Connection::finish_insert(Cursor& cursor) {
+    const int rc = cursor.step();
+    if (rc == SQLITE_DONE) return {};
+    if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return std::unexpected(Duplicate{});
+    raise(rc);
 }
 
 Transaction::Transaction(Connection& conn, bool write) : conn_(conn) {

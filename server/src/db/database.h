@@ -3,12 +3,16 @@
 // (cached by its text) and every value is bound, never spliced into SQL.
 // A Connection is used by one thread at a time; the Pool hands connections to
 // request threads. Failures of SQLite surface as StorageError exceptions, which
-// the HTTP layer turns into a 500 reply: they mean a broken database, not bad input.
+// the HTTP layer turns into a 500 reply: they mean a broken database or a
+// broken rule, not bad input. The one expected clash, a unique key already
+// taken, is a value: see Connection::insert. Rows are read through the typed
+// mappers of db/columns.h.
 
 #include <sqlite3.h>
 
 #include <condition_variable>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -16,6 +20,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -26,12 +32,21 @@ struct StorageError : std::runtime_error {
     int code = 0;
 };
 
-// A unique-constraint violation, so callers can turn it into a conflict.
-struct ConstraintError : StorageError {
-    using StorageError::StorageError;
-};
+// An insert met a row with the same unique key.
+struct Duplicate {};
 
 class Connection;
+
+namespace detail {
+template <class T>
+inline constexpr bool is_optional = false;
+template <class T>
+inline constexpr bool is_optional<std::optional<T>> = true;
+template <class T>
+inline constexpr bool is_tuple = false;
+template <class... T>
+inline constexpr bool is_tuple<std::tuple<T...>> = true;
+}  // namespace detail
 
 // A prepared statement in use: bound, stepped, then reset when it goes out of scope.
 class Cursor {
@@ -47,14 +62,32 @@ public:
     // Runs a statement that returns no rows.
     void run();
 
-    [[nodiscard]] bool is_null(int col) const;
-    [[nodiscard]] std::int64_t i64(int col) const;
-    [[nodiscard]] std::optional<std::int64_t> opt_i64(int col) const;
-    [[nodiscard]] bool boolean(int col) const { return i64(col) != 0; }
-    [[nodiscard]] std::string text(int col) const;
-    [[nodiscard]] std::optional<std::string> opt_text(int col) const;
+    // Column `col` of the current row as T: std::int64_t, bool, std::string or
+    // an optional of one (NULL is nullopt). Records are read by their mappers
+    // (db/columns.h); a lone value such as a COUNT by get<T>(0).
+    template <class T>
+    [[nodiscard]] T get(int col) const {
+        if constexpr (detail::is_optional<T>) {
+            if (is_null(col)) return std::nullopt;
+            return get<typename T::value_type>(col);
+        } else if constexpr (std::is_same_v<T, bool>) {
+            return i64(col) != 0;
+        } else if constexpr (std::is_same_v<T, std::string>) {
+            return text(col);
+        } else {
+            static_assert(std::is_same_v<T, std::int64_t>, "a column is read as an integer, a flag or text");
+            return i64(col);
+        }
+    }
 
 private:
+    friend class Connection;
+    // sqlite3_step's result code.
+    int step();
+    [[nodiscard]] bool is_null(int col) const;
+    [[nodiscard]] std::int64_t i64(int col) const;
+    [[nodiscard]] std::string text(int col) const;
+
     sqlite3_stmt* stmt_;
     Connection* owner_;
 };
@@ -68,12 +101,14 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Prepares (or reuses) `sql` and binds `args` in order.
+    // Prepares (or reuses) `sql` and binds `args` in order. An argument is an
+    // integer, a flag, text, nullptr, an optional of one, or a tuple of them
+    // (a record's Columns::values), which fills one placeholder per element.
     template <class... Args>
     Cursor query(std::string_view sql, const Args&... args) {
         sqlite3_stmt* stmt = prepare(sql);
-        int index = 1;
-        (bind(stmt, index++, args), ...);
+        [[maybe_unused]] int index = 1;  // unused by a statement without placeholders
+        (bind(stmt, index, args), ...);
         return Cursor(stmt, *this);
     }
 
@@ -83,6 +118,14 @@ public:
         auto cursor = query(sql, args...);
         cursor.run();
         return sqlite3_changes(handle_);
+    }
+
+    // Runs an INSERT whose row may already exist: a clash on a unique or
+    // primary key comes back as Duplicate, with nothing written.
+    template <class... Args>
+    [[nodiscard]] std::expected<void, Duplicate> insert(std::string_view sql, const Args&... args) {
+        auto cursor = query(sql, args...);
+        return finish_insert(cursor);
     }
 
     // Runs a script of fixed statements (migrations only; no outside input).
@@ -97,21 +140,32 @@ public:
 
 private:
     sqlite3_stmt* prepare(std::string_view sql);
-    void bind(sqlite3_stmt* stmt, int index, std::int64_t value);
-    void bind(sqlite3_stmt* stmt, int index, int value) { bind(stmt, index, static_cast<std::int64_t>(value)); }
-    void bind(sqlite3_stmt* stmt, int index, bool value) { bind(stmt, index, static_cast<std::int64_t>(value)); }
-    void bind(sqlite3_stmt* stmt, int index, std::string_view value);
-    void bind(sqlite3_stmt* stmt, int index, const std::string& value) { bind(stmt, index, std::string_view(value)); }
-    void bind(sqlite3_stmt* stmt, int index, const char* value) { bind(stmt, index, std::string_view(value)); }
-    void bind(sqlite3_stmt* stmt, int index, std::nullptr_t);
+
+    // Binds `value` to placeholder `index` and moves `index` past what it filled.
     template <class T>
-    void bind(sqlite3_stmt* stmt, int index, const std::optional<T>& value) {
-        if (value) {
-            bind(stmt, index, *value);
+    void bind(sqlite3_stmt* stmt, int& index, const T& value) {
+        if constexpr (detail::is_tuple<T>) {
+            std::apply([&](const auto&... item) { (bind(stmt, index, item), ...); }, value);
+            return;
+        } else if constexpr (detail::is_optional<T>) {
+            if (value) {
+                bind(stmt, index, *value);
+            } else {
+                check(sqlite3_bind_null(stmt, index++));
+            }
+        } else if constexpr (std::is_same_v<T, std::nullptr_t>) {
+            check(sqlite3_bind_null(stmt, index++));
+        } else if constexpr (std::is_integral_v<T>) {
+            check(sqlite3_bind_int64(stmt, index++, static_cast<sqlite3_int64>(value)));
         } else {
-            bind(stmt, index, nullptr);
+            const std::string_view text(value);
+            check(sqlite3_bind_text(stmt, index++, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
         }
     }
+    void check(int rc) const {
+        if (rc != SQLITE_OK) raise(rc);
+    }
+    [[nodiscard]] std::expected<void, Duplicate> finish_insert(Cursor& cursor);
 
     sqlite3* handle_ = nullptr;
     std::mutex* write_lock_ = nullptr;

@@ -321,7 +321,7 @@ int migrate(Connection& conn) {
     int current = 0;
     {
         auto cur = conn.query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
-        if (cur.next()) current = static_cast<int>(cur.i64(0));
+        if (cur.next()) current = static_cast<int>(cur.get<std::int64_t>(0));
     }
     for (int version = current + 1; version <= static_cast<int>(kMigrations.size()); ++version) {
         Transaction tx(conn);

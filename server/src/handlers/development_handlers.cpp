@@ -35,7 +35,9 @@ const Json* object_list(Fields& f, const Json& body, const char* name, std::size
     return &*it;
 }
 
-Outcome<Reply> list_repositories(RequestContext& ctx) { return json_reply(store::list_repositories(ctx.db, ctx.workspace())); }
+Outcome<Reply> list_repositories(RequestContext& ctx) {
+    return json_reply(development::list_repositories(ctx.db, ctx.workspace()));
+}
 
 Outcome<Reply> create_repository(RequestContext& ctx) {
     Fields f(ctx.body);
@@ -82,7 +84,9 @@ Outcome<Reply> patch_repository(RequestContext& ctx) {
     return ok_or(development::configure_repository(ctx.db, ctx.workspace(), ctx.param(0), s));
 }
 
-Outcome<Reply> list_sessions(RequestContext& ctx) { return json_reply(store::list_sessions(ctx.db, ctx.workspace())); }
+Outcome<Reply> list_sessions(RequestContext& ctx) {
+    return json_reply(development::list_sessions(ctx.db, ctx.workspace()));
+}
 
 Outcome<Reply> create_session(RequestContext& ctx) {
     Fields f(ctx.body);

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "services/branch_rules.h"
+#include "services/review_lists.h"
 #include "services/work.h"
 #include "storage/entry_store.h"
 #include "util/crypto.h"
@@ -70,6 +71,12 @@ bool is_identity(std::string_view identity) {
     }
     return true;
 }
+
+Json list_repositories(db::Connection& db, const std::string& ws) {
+    return repositories_json(store::list_repositories(db, ws));
+}
+
+Json list_sessions(db::Connection& db, const std::string& ws) { return sessions_json(store::list_sessions(db, ws)); }
 
 Outcome<std::string> link_repository(db::Connection& db, const std::string& ws, const NewRepository& input,
                                      Seconds now) {

@@ -83,6 +83,11 @@ struct Commit {
                                                    const std::string& identity, const std::vector<Commit>& commits,
                                                    Seconds now);
 
+// The repositories with their branch rules, as listed.
+[[nodiscard]] Json list_repositories(db::Connection& db, const std::string& ws);
+// The development sessions for review, newest first.
+[[nodiscard]] Json list_sessions(db::Connection& db, const std::string& ws);
+
 // owner "/" name: letters, digits, "_", "." and "-" before the slash; slashes also after it.
 [[nodiscard]] bool is_identity(std::string_view identity);
 

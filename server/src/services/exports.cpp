@@ -3,7 +3,7 @@
 #include "services/billing_rules.h"
 #include "services/csv.h"
 #include "storage/accounts_store.h"
-#include "storage/export_store.h"
+#include "storage/entry_store.h"
 
 namespace kes::server::exports {
 namespace {

@@ -7,6 +7,7 @@
 #include "http/json_writer.h"
 #include "services/billing_rules.h"
 #include "services/metrics.h"
+#include "services/review_lists.h"
 #include "services/timer.h"
 #include "storage/accounts_store.h"
 #include "storage/entry_store.h"
@@ -240,10 +241,10 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
         .field("periods", Json::array())
         .field("agreements", Json::array())
         .field("invoices", Json::array())
-        .field("suggestions", store::list_suggestions(db, ws))
-        .field("notifications", store::list_notifications(db, ws, now))
-        .field("repositories", store::list_repositories(db, ws))
-        .field("closes", store::list_closes(db, ws))
+        .field("suggestions", suggestions_json(store::list_suggestions(db, ws)))
+        .field("notifications", notifications_json(store::list_notifications(db, ws, now)))
+        .field("repositories", repositories_json(store::list_repositories(db, ws)))
+        .field("closes", closes_json(store::list_closes(db, ws)))
         .field("operations", Json::array())
         .end_object();
     return w.take();

@@ -1,24 +1,89 @@
 #include "storage/accounts_store.h"
 
+#include "db/columns.h"
 #include "storage/entry_store.h"
 #include "util/crypto.h"
 
 namespace kes::server::store {
+namespace {
+
+// A credential with its user (aliases c and u).
+constexpr db::Columns kCredentialColumns{
+    db::column("c.id", &CredentialRow::id),
+    db::column("c.user_id", &CredentialRow::user_id),
+    db::column("u.name", &CredentialRow::user_name),
+    db::column("u.email", &CredentialRow::email),
+    db::column("u.workspace_id", &CredentialRow::workspace_id),
+    db::column("c.kind", &CredentialRow::kind),
+    db::column("c.scopes", &CredentialRow::scopes),
+};
+
+constexpr db::Columns kNewCredentialColumns{
+    db::column("user_id", &NewCredential::user_id),
+    db::column("kind", &NewCredential::kind),
+    db::column("name", &NewCredential::name),
+    db::column("device_kind", &NewCredential::device_kind),
+    db::column("token_hash", &NewCredential::token_hash),
+    db::column("scopes", &NewCredential::scopes),
+    db::column("expires_at", &NewCredential::expires_at),
+};
+
+constexpr db::Columns kDeviceColumns{
+    db::column("id", &DeviceRow::id),
+    db::column("name", &DeviceRow::name),
+    db::column("scopes", &DeviceRow::scopes),
+    db::column("expires_at", &DeviceRow::expires_at),
+    db::column("revoked_at", &DeviceRow::revoked_at),
+};
+
+constexpr db::Columns kWorkspaceColumns{
+    db::column("id", &WorkspaceRow::id),
+    db::column("name", &WorkspaceRow::name),
+    db::column("mode", &WorkspaceRow::mode),
+    db::column("timezone", &WorkspaceRow::timezone),
+    db::column("week_start", &WorkspaceRow::week_start),
+    db::column("default_rate", &WorkspaceRow::default_rate),
+    db::column("cost_rate", &WorkspaceRow::cost_rate),
+    db::column("target_rate", &WorkspaceRow::target_rate),
+    db::column("capacity_seconds", &WorkspaceRow::capacity_seconds),
+    db::column("payment_terms", &WorkspaceRow::payment_terms),
+    db::column("rounding_minutes", &WorkspaceRow::rounding_minutes),
+    db::column("ai_enabled", &WorkspaceRow::ai_enabled),
+    db::column("digest_enabled", &WorkspaceRow::digest_enabled),
+    db::column("business_email", &WorkspaceRow::business_email),
+    db::column("business_address", &WorkspaceRow::business_address),
+};
+
+constexpr db::Columns kSignInLinkColumns{
+    db::column("email", &SignInLink::email),
+    db::column("callback_url", &SignInLink::callback_url),
+    db::column("new_user_callback_url", &SignInLink::new_user_callback_url),
+};
+
+constexpr db::Columns kDeliveryColumns{
+    db::column("id", &DeliveryRow::id),
+    db::column("kind", &DeliveryRow::kind),
+    db::column("state", &DeliveryRow::state),
+    db::column("error_code", &DeliveryRow::error_code),
+    db::column("created_at", &DeliveryRow::created_at),
+};
+
+}  // namespace
 
 std::optional<CredentialRow> find_credential(db::Connection& db, const std::string& token_hash, Seconds now) {
-    auto cur = db.query(
-        "SELECT c.id, c.user_id, u.name, u.email, u.workspace_id, c.kind, c.scopes FROM credentials c "
-        "JOIN users u ON u.id = c.user_id WHERE c.token_hash = ? AND c.revoked_at IS NULL AND c.expires_at > ?",
-        token_hash, now);
+    static const std::string sql =
+        "SELECT " + kCredentialColumns.list() +
+        " FROM credentials c JOIN users u ON u.id = c.user_id WHERE c.token_hash = ? AND c.revoked_at IS NULL "
+        "AND c.expires_at > ?";
+    auto cur = db.query(sql, token_hash, now);
     if (!cur.next()) return std::nullopt;
-    return CredentialRow{cur.text(0), cur.text(1), cur.text(2), cur.text(3), cur.opt_text(4), cur.text(5), cur.text(6)};
+    return kCredentialColumns.read(cur);
 }
 
 std::string insert_credential(db::Connection& db, const NewCredential& c, Seconds now) {
+    static const std::string sql = kNewCredentialColumns.insert_sql("credentials", "id, created_at");
     std::string id = new_uuid();
-    db.exec("INSERT INTO credentials (id, user_id, kind, name, device_kind, token_hash, scopes, created_at, expires_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            id, c.user_id, c.kind, c.name, c.device_kind, c.token_hash, c.scopes, now, c.expires_at);
+    db.exec(sql, id, now, kNewCredentialColumns.values(c));
     return id;
 }
 
@@ -41,12 +106,11 @@ void revoke_all_credentials(db::Connection& db, const std::string& user_id, Seco
 }
 
 std::vector<DeviceRow> list_devices(db::Connection& db, const std::string& user_id) {
+    static const std::string sql = "SELECT " + kDeviceColumns.list() +
+                                   " FROM credentials WHERE user_id = ? AND kind = 'device' ORDER BY created_at DESC, id";
     std::vector<DeviceRow> rows;
-    auto cur = db.query(
-        "SELECT id, name, scopes, expires_at, revoked_at FROM credentials WHERE user_id = ? AND kind = 'device' "
-        "ORDER BY created_at DESC, id",
-        user_id);
-    while (cur.next()) rows.push_back({cur.text(0), cur.text(1), cur.text(2), cur.i64(3), cur.opt_i64(4)});
+    auto cur = db.query(sql, user_id);
+    while (cur.next()) rows.push_back(kDeviceColumns.read(cur));
     return rows;
 }
 
@@ -61,7 +125,7 @@ std::string insert_user(db::Connection& db, const std::string& email, const std:
 std::optional<std::string> find_user_by_email(db::Connection& db, const std::string& email) {
     auto cur = db.query("SELECT id FROM users WHERE email = ?", email);
     if (!cur.next()) return std::nullopt;
-    return cur.text(0);
+    return cur.get<std::string>(0);
 }
 
 void set_user_workspace(db::Connection& db, const std::string& user_id, const std::string& workspace_id) {
@@ -71,18 +135,15 @@ void set_user_workspace(db::Connection& db, const std::string& user_id, const st
 std::optional<std::string> user_workspace(db::Connection& db, const std::string& user_id) {
     auto cur = db.query("SELECT workspace_id FROM users WHERE id = ?", user_id);
     if (!cur.next()) return std::nullopt;
-    return cur.opt_text(0);
+    return cur.get<std::optional<std::string>>(0);
 }
 
 std::string insert_workspace(db::Connection& db, const WorkspaceRow& w, Seconds now) {
-    std::string id = w.id.empty() ? new_uuid() : w.id;
-    db.exec("INSERT INTO workspaces (id, name, mode, timezone, week_start, default_rate, cost_rate, target_rate, "
-            "capacity_seconds, payment_terms, rounding_minutes, ai_enabled, digest_enabled, business_email, "
-            "business_address, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            id, w.name, w.mode, w.timezone, w.week_start, w.default_rate, w.cost_rate, w.target_rate,
-            w.capacity_seconds, w.payment_terms, w.rounding_minutes, w.ai_enabled, w.digest_enabled,
-            w.business_email, w.business_address, now);
-    return id;
+    static const std::string sql = kWorkspaceColumns.insert_sql("workspaces", "created_at");
+    WorkspaceRow row = w;
+    if (row.id.empty()) row.id = new_uuid();
+    db.exec(sql, now, kWorkspaceColumns.values(row));
+    return row.id;
 }
 
 void update_workspace(db::Connection& db, const WorkspaceRow& w) {
@@ -98,46 +159,26 @@ void update_workspace(db::Connection& db, const WorkspaceRow& w) {
 }
 
 std::optional<WorkspaceRow> find_workspace(db::Connection& db, const std::string& id) {
-    auto cur = db.query(
-        "SELECT id, name, mode, timezone, week_start, default_rate, cost_rate, target_rate, capacity_seconds, "
-        "payment_terms, rounding_minutes, ai_enabled, digest_enabled, business_email, business_address "
-        "FROM workspaces WHERE id = ?",
-        id);
+    static const std::string sql = "SELECT " + kWorkspaceColumns.list() + " FROM workspaces WHERE id = ?";
+    auto cur = db.query(sql, id);
     if (!cur.next()) return std::nullopt;
-    WorkspaceRow w;
-    w.id = cur.text(0);
-    w.name = cur.text(1);
-    w.mode = cur.text(2);
-    w.timezone = cur.text(3);
-    w.week_start = cur.i64(4);
-    w.default_rate = cur.i64(5);
-    w.cost_rate = cur.opt_i64(6);
-    w.target_rate = cur.opt_i64(7);
-    w.capacity_seconds = cur.opt_i64(8);
-    w.payment_terms = cur.i64(9);
-    w.rounding_minutes = cur.i64(10);
-    w.ai_enabled = cur.boolean(11);
-    w.digest_enabled = cur.boolean(12);
-    w.business_email = cur.text(13);
-    w.business_address = cur.text(14);
-    return w;
+    return kWorkspaceColumns.read(cur);
 }
 
 void insert_sign_in_link(db::Connection& db, const std::string& token_hash, const SignInLink& link, Seconds now,
                          Seconds expires_at) {
-    db.exec("INSERT INTO sign_in_links (id, email, token_hash, callback_url, new_user_callback_url, created_at, "
-            "expires_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
-            new_uuid(), link.email, token_hash, link.callback_url, link.new_user_callback_url, now, expires_at);
+    static const std::string sql =
+        kSignInLinkColumns.insert_sql("sign_in_links", "id, token_hash, created_at, expires_at");
+    db.exec(sql, new_uuid(), token_hash, now, expires_at, kSignInLinkColumns.values(link));
 }
 
 std::optional<SignInLink> use_sign_in_link(db::Connection& db, const std::string& token_hash, Seconds now) {
     std::optional<SignInLink> link;
     {
-        auto cur = db.query(
-            "SELECT email, callback_url, new_user_callback_url FROM sign_in_links WHERE token_hash = ? "
-            "AND used_at IS NULL AND expires_at > ?",
-            token_hash, now);
-        if (cur.next()) link = SignInLink{cur.text(0), cur.text(1), cur.text(2)};
+        static const std::string sql = "SELECT " + kSignInLinkColumns.list() +
+                                       " FROM sign_in_links WHERE token_hash = ? AND used_at IS NULL AND expires_at > ?";
+        auto cur = db.query(sql, token_hash, now);
+        if (cur.next()) link = kSignInLinkColumns.read(cur);
     }
     if (link && db.exec("UPDATE sign_in_links SET used_at = ? WHERE token_hash = ? AND used_at IS NULL", now,
                         token_hash) == 0) {
@@ -156,12 +197,12 @@ void insert_delivery(db::Connection& db, const std::optional<std::string>& works
 
 std::vector<DeliveryRow> list_deliveries(db::Connection& db, const std::string& workspace_id,
                                          const std::string& user_id) {
+    static const std::string sql = "SELECT " + kDeliveryColumns.list() +
+                                   " FROM deliveries WHERE workspace_id = ? OR user_id = ? "
+                                   "ORDER BY created_at DESC, id LIMIT 100";
     std::vector<DeliveryRow> rows;
-    auto cur = db.query(
-        "SELECT id, kind, state, error_code, created_at FROM deliveries WHERE workspace_id = ? OR user_id = ? "
-        "ORDER BY created_at DESC, id LIMIT 100",
-        workspace_id, user_id);
-    while (cur.next()) rows.push_back({cur.text(0), cur.text(1), cur.text(2), cur.opt_text(3), cur.i64(4)});
+    auto cur = db.query(sql, workspace_id, user_id);
+    while (cur.next()) rows.push_back(kDeliveryColumns.read(cur));
     return rows;
 }
 

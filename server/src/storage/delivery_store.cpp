@@ -1,14 +1,27 @@
 #include "storage/delivery_store.h"
 
+#include "db/columns.h"
+
 namespace kes::server::store {
+namespace {
+
+constexpr db::Columns kDeliveryRecordColumns{
+    db::column("id", &DeliveryRecord::id),
+    db::column("kind", &DeliveryRecord::kind),
+    db::column("recipient", &DeliveryRecord::recipient),
+    db::column("subject", &DeliveryRecord::subject),
+    db::column("state", &DeliveryRecord::state),
+};
+
+}  // namespace
 
 std::optional<DeliveryRecord> find_delivery(db::Connection& db, const std::string& workspace_id,
                                             const std::string& user_id, const std::string& id) {
-    auto cur = db.query("SELECT id, kind, recipient, subject, state FROM deliveries "
-                        "WHERE id = ? AND (workspace_id = ? OR user_id = ?)",
-                        id, workspace_id, user_id);
+    static const std::string sql = "SELECT " + kDeliveryRecordColumns.list() +
+                                   " FROM deliveries WHERE id = ? AND (workspace_id = ? OR user_id = ?)";
+    auto cur = db.query(sql, id, workspace_id, user_id);
     if (!cur.next()) return std::nullopt;
-    return DeliveryRecord{cur.text(0), cur.text(1), cur.text(2), cur.text(3), cur.text(4)};
+    return kDeliveryRecordColumns.read(cur);
 }
 
 void set_delivery_state(db::Connection& db, const std::string& id, const std::string& state,

@@ -3,35 +3,68 @@
 #include <algorithm>
 #include <map>
 
+#include "db/columns.h"
 #include "services/billing_rules.h"
 #include "util/crypto.h"
 
 namespace kes::server::store {
 namespace {
 
-constexpr const char* kEntryColumns =
-    "e.id, e.project_id, e.task_id, e.description, e.private_note, e.started_at, e.ended_at, e.billable, e.rate, "
-    "e.reviewed, e.overlap, e.overage_decision, e.covered_seconds, e.invoice_id, e.version";
+constexpr db::Columns kEntryColumns{
+    db::column("id", &EntryRow::id),
+    db::column("project_id", &EntryRow::project_id),
+    db::column("task_id", &EntryRow::task_id),
+    db::column("description", &EntryRow::description),
+    db::column("private_note", &EntryRow::private_note),
+    db::column("started_at", &EntryRow::started_at),
+    db::column("ended_at", &EntryRow::ended_at),
+    db::column("billable", &EntryRow::billable),
+    db::column("rate", &EntryRow::rate),
+    db::column("reviewed", &EntryRow::reviewed),
+    db::column("overlap", &EntryRow::overlap),
+    db::column("overage_decision", &EntryRow::overage_decision),
+    db::column("covered_seconds", &EntryRow::covered_seconds),
+    db::column("invoice_id", &EntryRow::invoice_id),
+    db::column("version", &EntryRow::version),
+};
 
-EntryRow read_entry(const db::Cursor& cur) {
-    EntryRow e;
-    e.id = cur.text(0);
-    e.project_id = cur.text(1);
-    e.task_id = cur.opt_text(2);
-    e.description = cur.text(3);
-    e.private_note = cur.text(4);
-    e.started_at = cur.i64(5);
-    e.ended_at = cur.i64(6);
-    e.billable = cur.boolean(7);
-    e.rate = cur.i64(8);
-    e.reviewed = cur.boolean(9);
-    e.overlap = cur.boolean(10);
-    e.overage_decision = cur.opt_text(11);
-    e.covered_seconds = cur.i64(12);
-    e.invoice_id = cur.opt_text(13);
-    e.version = cur.i64(14);
-    return e;
-}
+// What the lists show beside an entry, from its project and client (aliases p and cl).
+constexpr db::Columns kEntryViewColumns{
+    db::column("p.name", &EntryView::project_name),
+    db::column("cl.name", &EntryView::client_name),
+    db::column("p.color", &EntryView::color),
+    db::column("p.model", &EntryView::model),
+};
+
+// What an entry's value depends on beyond itself (aliases p and w).
+struct Pricing {
+    std::string model;
+    std::int64_t rounding_minutes = 0;
+};
+constexpr db::Columns kPricingColumns{
+    db::column("p.model", &Pricing::model),
+    db::column("w.rounding_minutes", &Pricing::rounding_minutes),
+};
+
+constexpr db::Columns kTotalsColumns{
+    db::column("project_id", &ProjectTotals::project_id),
+    db::column("actual_seconds", &ProjectTotals::actual_seconds),
+    db::column("billable_seconds", &ProjectTotals::billable_seconds),
+    db::column("eligible_value", &ProjectTotals::eligible_value),
+};
+
+constexpr db::Columns kTimerColumns{
+    db::column("id", &TimerRow::id),
+    db::column("project_id", &TimerRow::project_id),
+    db::column("task_id", &TimerRow::task_id),
+    db::column("description", &TimerRow::description),
+    db::column("billable", &TimerRow::billable),
+    db::column("state", &TimerRow::state),
+    db::column("started_at", &TimerRow::started_at),
+    db::column("segment_started_at", &TimerRow::segment_started_at),
+    db::column("accumulated_seconds", &TimerRow::accumulated_seconds),
+    db::column("version", &TimerRow::version),
+};
 
 // What one entry adds to its project's lifetime totals; the same rules as the
 // entry's own figures in the snapshot.
@@ -41,27 +74,27 @@ struct Contribution {
     std::int64_t eligible_value = 0;
 };
 
-Contribution contribution(const EntryRow& e, const std::string& model, std::int64_t rounding_minutes) {
-    const auto treatment = entry_treatment(model, e.billable, e.overage_decision);
+Contribution contribution(const EntryRow& e, const Pricing& pricing) {
+    const auto treatment = entry_treatment(pricing.model, e.billable, e.overage_decision);
     const bool billable = treatment != "nonbillable";
     Contribution c;
     c.actual_seconds = e.ended_at - e.started_at;
     c.billable_seconds = billable ? c.actual_seconds : 0;
     if (!e.invoice_id && is_hourly_charge(treatment)) {
         c.eligible_value =
-            value_cents(billed_seconds(c.actual_seconds, e.covered_seconds, billable, rounding_minutes), e.rate);
+            value_cents(billed_seconds(c.actual_seconds, e.covered_seconds, billable, pricing.rounding_minutes), e.rate);
     }
     return c;
 }
 
 // Adds (sign 1) or removes (sign -1) an entry's share of its project's totals.
 void apply_to_totals(db::Connection& db, const std::string& workspace_id, const EntryRow& e, int sign) {
-    auto cur = db.query(
-        "SELECT p.model, w.rounding_minutes FROM projects p JOIN workspaces w ON w.id = p.workspace_id "
-        "WHERE p.id = ? AND p.workspace_id = ?",
-        e.project_id, workspace_id);
+    static const std::string sql = "SELECT " + kPricingColumns.list() +
+                                   " FROM projects p JOIN workspaces w ON w.id = p.workspace_id "
+                                   "WHERE p.id = ? AND p.workspace_id = ?";
+    auto cur = db.query(sql, e.project_id, workspace_id);
     if (!cur.next()) return;
-    const auto c = contribution(e, cur.text(0), cur.i64(1));
+    const auto c = contribution(e, kPricingColumns.read(cur));
     db.exec("INSERT INTO project_totals (project_id, workspace_id, actual_seconds, billable_seconds, eligible_value) "
             "VALUES (?, ?, ?, ?, ?) ON CONFLICT (project_id) DO UPDATE SET "
             "actual_seconds = project_totals.actual_seconds + excluded.actual_seconds, "
@@ -78,11 +111,11 @@ bool scan_by_end(db::Connection& db, const std::string& workspace_id, Seconds fr
     std::optional<Seconds> latest;
     {
         auto cur = db.query("SELECT MIN(started_at) FROM time_entries WHERE workspace_id = ?", workspace_id);
-        if (cur.next()) earliest = cur.opt_i64(0);
+        if (cur.next()) earliest = cur.get<std::optional<Seconds>>(0);
     }
     {
         auto cur = db.query("SELECT MAX(ended_at) FROM time_entries WHERE workspace_id = ?", workspace_id);
-        if (cur.next()) latest = cur.opt_i64(0);
+        if (cur.next()) latest = cur.get<std::optional<Seconds>>(0);
     }
     if (!earliest || !latest) return false;
     return *latest - from < to - *earliest;
@@ -91,17 +124,12 @@ bool scan_by_end(db::Connection& db, const std::string& workspace_id, Seconds fr
 }  // namespace
 
 std::string insert_entry(db::Connection& db, const std::string& workspace_id, const EntryRow& e, Seconds now) {
-    std::string id = e.id.empty() ? new_uuid() : e.id;
-    db.exec("INSERT INTO time_entries (id, workspace_id, project_id, task_id, description, private_note, started_at, "
-            "ended_at, billable, rate, reviewed, overlap, overage_decision, covered_seconds, invoice_id, version, "
-            "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            id, workspace_id, e.project_id, e.task_id, e.description, e.private_note, e.started_at, e.ended_at,
-            e.billable, e.rate, e.reviewed, e.overlap, e.overage_decision, e.covered_seconds, e.invoice_id, e.version,
-            now);
+    static const std::string sql = kEntryColumns.insert_sql("time_entries", "workspace_id, created_at");
     EntryRow stored = e;
-    stored.id = id;
+    if (stored.id.empty()) stored.id = new_uuid();
+    db.exec(sql, workspace_id, now, kEntryColumns.values(stored));
     apply_to_totals(db, workspace_id, stored, 1);
-    return id;
+    return stored.id;
 }
 
 void update_entry(db::Connection& db, const std::string& workspace_id, const EntryRow& e) {
@@ -126,10 +154,11 @@ void delete_entry(db::Connection& db, const std::string& workspace_id, const std
 }
 
 std::optional<EntryRow> find_entry(db::Connection& db, const std::string& workspace_id, const std::string& id) {
-    auto cur = db.query(std::string("SELECT ") + kEntryColumns + " FROM time_entries e WHERE e.id = ? AND e.workspace_id = ?",
-                        id, workspace_id);
+    static const std::string sql =
+        "SELECT " + kEntryColumns.list() + " FROM time_entries WHERE id = ? AND workspace_id = ?";
+    auto cur = db.query(sql, id, workspace_id);
     if (!cur.next()) return std::nullopt;
-    return read_entry(cur);
+    return kEntryColumns.read(cur);
 }
 
 std::vector<std::string> overlapping_entries(db::Connection& db, const std::string& workspace_id, Seconds start,
@@ -143,7 +172,7 @@ std::vector<std::string> overlapping_entries(db::Connection& db, const std::stri
                    : db.query("SELECT id FROM time_entries WHERE workspace_id = ? AND started_at < ? AND +ended_at > ? "
                               "AND id <> ?",
                               workspace_id, end, start, except_id);
-    while (cur.next()) ids.push_back(cur.text(0));
+    while (cur.next()) ids.push_back(cur.get<std::string>(0));
     return ids;
 }
 
@@ -157,12 +186,12 @@ std::vector<EntryRow> entries_for_period(db::Connection& db, const std::string& 
                                          Seconds to) {
     std::vector<EntryRow> rows;
     // The unary plus keeps the other bound from steering the index choice.
-    static const std::string select = std::string("SELECT ") + kEntryColumns + " FROM time_entries e ";
+    static const std::string select = "SELECT " + kEntryColumns.list("e") + " FROM time_entries e ";
     static const std::string by_end = select + "WHERE e.workspace_id = ? AND e.ended_at > ? AND +e.started_at < ?";
     static const std::string by_start = select + "WHERE e.workspace_id = ? AND e.started_at < ? AND +e.ended_at > ?";
     auto cur = scan_by_end(db, workspace_id, from, to) ? db.query(by_end, workspace_id, from, to)
                                                        : db.query(by_start, workspace_id, to, from);
-    while (cur.next()) rows.push_back(read_entry(cur));
+    while (cur.next()) rows.push_back(kEntryColumns.read(cur));
     // Sorted here rather than by SQL, which would copy every column through its sorter.
     std::sort(rows.begin(), rows.end(), [](const EntryRow& a, const EntryRow& b) {
         return a.started_at != b.started_at ? a.started_at > b.started_at : a.id < b.id;
@@ -172,62 +201,63 @@ std::vector<EntryRow> entries_for_period(db::Connection& db, const std::string& 
 
 std::vector<ProjectTotals> project_totals(db::Connection& db, const std::string& workspace_id) {
     std::vector<ProjectTotals> rows;
-    auto cur = db.query(
-        "SELECT project_id, actual_seconds, billable_seconds, eligible_value FROM project_totals WHERE workspace_id = ?",
-        workspace_id);
-    while (cur.next()) rows.push_back({cur.text(0), cur.i64(1), cur.i64(2), cur.i64(3)});
+    static const std::string sql = "SELECT " + kTotalsColumns.list() + " FROM project_totals WHERE workspace_id = ?";
+    auto cur = db.query(sql, workspace_id);
+    while (cur.next()) rows.push_back(kTotalsColumns.read(cur));
     return rows;
 }
 
 void rebuild_project_totals(db::Connection& db, const std::string& workspace_id) {
     std::map<std::string, Contribution> totals;
     {
-        auto cur = db.query(std::string("SELECT ") + kEntryColumns +
-                                ", p.model, w.rounding_minutes FROM time_entries e JOIN projects p ON p.id = e.project_id "
-                                "JOIN workspaces w ON w.id = e.workspace_id WHERE e.workspace_id = ?",
-                            workspace_id);
+        static const std::string sql = "SELECT " + kEntryColumns.list("e") + ", " + kPricingColumns.list() +
+                                       " FROM time_entries e JOIN projects p ON p.id = e.project_id "
+                                       "JOIN workspaces w ON w.id = e.workspace_id WHERE e.workspace_id = ?";
+        auto cur = db.query(sql, workspace_id);
         while (cur.next()) {
-            const auto c = contribution(read_entry(cur), cur.text(15), cur.i64(16));
-            auto& t = totals[cur.text(1)];
+            const auto entry = kEntryColumns.read(cur);
+            const auto c = contribution(entry, kPricingColumns.read(cur, kEntryColumns.count));
+            auto& t = totals[entry.project_id];
             t.actual_seconds += c.actual_seconds;
             t.billable_seconds += c.billable_seconds;
             t.eligible_value += c.eligible_value;
         }
     }
+    static const std::string insert = kTotalsColumns.insert_sql("project_totals", "workspace_id");
     db.exec("DELETE FROM project_totals WHERE workspace_id = ?", workspace_id);
     for (const auto& [project_id, t] : totals) {
-        db.exec("INSERT INTO project_totals (project_id, workspace_id, actual_seconds, billable_seconds, eligible_value) "
-                "VALUES (?, ?, ?, ?, ?)",
-                project_id, workspace_id, t.actual_seconds, t.billable_seconds, t.eligible_value);
+        db.exec(insert, workspace_id,
+                kTotalsColumns.values({project_id, t.actual_seconds, t.billable_seconds, t.eligible_value}));
     }
 }
 
+std::vector<EntryView> all_entries(db::Connection& db, const std::string& workspace_id) {
+    static const std::string sql = "SELECT " + kEntryColumns.list("e") + ", " + kEntryViewColumns.list() +
+                                   " FROM time_entries e JOIN projects p ON p.id = e.project_id "
+                                   "JOIN clients cl ON cl.id = p.client_id WHERE e.workspace_id = ? "
+                                   "ORDER BY e.started_at, e.id";
+    std::vector<EntryView> rows;
+    auto cur = db.query(sql, workspace_id);
+    while (cur.next()) {
+        EntryView view;
+        view.entry = kEntryColumns.read(cur);
+        kEntryViewColumns.read_into(cur, view, kEntryColumns.count);
+        rows.push_back(std::move(view));
+    }
+    return rows;
+}
+
 std::optional<TimerRow> find_timer(db::Connection& db, const std::string& workspace_id) {
-    auto cur = db.query(
-        "SELECT id, project_id, task_id, description, billable, state, started_at, segment_started_at, "
-        "accumulated_seconds, version FROM timers WHERE workspace_id = ?",
-        workspace_id);
+    static const std::string sql = "SELECT " + kTimerColumns.list() + " FROM timers WHERE workspace_id = ?";
+    auto cur = db.query(sql, workspace_id);
     if (!cur.next()) return std::nullopt;
-    TimerRow t;
-    t.id = cur.text(0);
-    t.project_id = cur.text(1);
-    t.task_id = cur.opt_text(2);
-    t.description = cur.text(3);
-    t.billable = cur.boolean(4);
-    t.state = cur.text(5);
-    t.started_at = cur.i64(6);
-    t.segment_started_at = cur.opt_i64(7);
-    t.accumulated_seconds = cur.i64(8);
-    t.version = cur.i64(9);
-    return t;
+    return kTimerColumns.read(cur);
 }
 
 void save_timer(db::Connection& db, const std::string& workspace_id, const TimerRow& t) {
+    static const std::string insert = kTimerColumns.insert_sql("timers", "workspace_id");
     db.exec("DELETE FROM timers WHERE workspace_id = ?", workspace_id);
-    db.exec("INSERT INTO timers (id, workspace_id, project_id, task_id, description, billable, state, started_at, "
-            "segment_started_at, accumulated_seconds, version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            t.id, workspace_id, t.project_id, t.task_id, t.description, t.billable, t.state, t.started_at,
-            t.segment_started_at, t.accumulated_seconds, t.version);
+    db.exec(insert, workspace_id, kTimerColumns.values(t));
 }
 
 }  // namespace kes::server::store

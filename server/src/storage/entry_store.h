@@ -51,6 +51,8 @@ void delete_entry(db::Connection& db, const std::string& workspace_id, const std
 [[nodiscard]] std::vector<std::string> overlapping_entries(db::Connection& db, const std::string& workspace_id,
                                                            Seconds start, Seconds end, const std::string& except_id);
 void mark_overlap(db::Connection& db, const std::string& workspace_id, const std::vector<std::string>& ids);
+// Every entry of the workspace with its project and client, oldest first (then by id).
+[[nodiscard]] std::vector<EntryView> all_entries(db::Connection& db, const std::string& workspace_id);
 // Entries touching [from, to), newest first (then by id).
 [[nodiscard]] std::vector<EntryRow> entries_for_period(db::Connection& db, const std::string& workspace_id,
                                                        Seconds from, Seconds to);

@@ -1,56 +1,97 @@
 #include "storage/review_store.h"
 
+#include "db/columns.h"
 #include "util/crypto.h"
 
 namespace kes::server::store {
 namespace {
 
-using Json = nlohmann::json;
+constexpr db::Columns kRepositoryColumns{
+    db::column("id", &RepositoryRow::id),
+    db::column("identity", &RepositoryRow::identity),
+    db::column("alias", &RepositoryRow::alias),
+    db::column("project_id", &RepositoryRow::project_id),
+    db::column("task_id", &RepositoryRow::task_id),
+    db::column("billable", &RepositoryRow::billable),
+    db::column("tracking_enabled", &RepositoryRow::tracking_enabled),
+    db::column("version", &RepositoryRow::version),
+};
 
-Json opt(const std::optional<std::string>& v) { return v ? Json(*v) : Json(); }
+constexpr db::Columns kRuleColumns{
+    db::column("pattern", &BranchRule::pattern),
+    db::column("project_id", &BranchRule::project_id),
+    db::column("task_id", &BranchRule::task_id),
+    db::column("billable", &BranchRule::billable),
+};
+
+constexpr db::Columns kSuggestionColumns{
+    db::column("id", &SuggestionRow::id),
+    db::column("status", &SuggestionRow::status),
+    db::column("subject", &SuggestionRow::subject),
+    db::column("commit_ref", &SuggestionRow::commit_ref),
+    db::column("reason", &SuggestionRow::reason),
+};
+
+constexpr db::Columns kNewSuggestionColumns{
+    db::column("identity", &CommitSuggestion::identity),
+    db::column("commit_ref", &CommitSuggestion::commit_ref),
+    db::column("subject", &CommitSuggestion::subject),
+    db::column("branch", &CommitSuggestion::branch),
+    db::column("occurred_at", &CommitSuggestion::occurred_at),
+    db::column("reason", &CommitSuggestion::reason),
+};
+
+constexpr db::Columns kNotificationColumns{
+    db::column("id", &NotificationRow::id),
+    db::column("kind", &NotificationRow::kind),
+    db::column("title", &NotificationRow::title),
+    db::column("detail", &NotificationRow::detail),
+    db::column("target", &NotificationRow::target),
+};
+
+constexpr db::Columns kCloseColumns{
+    db::column("starts_on", &CloseRow::starts_on),
+    db::column("ends_on", &CloseRow::ends_on),
+    db::column("step", &CloseRow::step),
+    db::column("notes", &CloseRow::notes),
+};
 
 std::vector<BranchRule> load_rules(db::Connection& db, const std::string& repository_id) {
+    static const std::string sql =
+        "SELECT " + kRuleColumns.list() + " FROM branch_rules WHERE repository_id = ? ORDER BY position";
     std::vector<BranchRule> rules;
-    auto cur = db.query(
-        "SELECT pattern, project_id, task_id, billable FROM branch_rules WHERE repository_id = ? ORDER BY position",
-        repository_id);
-    while (cur.next()) rules.push_back({cur.text(0), cur.opt_text(1), cur.opt_text(2), cur.boolean(3)});
+    auto cur = db.query(sql, repository_id);
+    while (cur.next()) rules.push_back(kRuleColumns.read(cur));
     return rules;
 }
 
 void save_rules(db::Connection& db, const std::string& repository_id, const std::vector<BranchRule>& rules) {
+    static const std::string insert = kRuleColumns.insert_sql("branch_rules", "id, repository_id, position");
     db.exec("DELETE FROM branch_rules WHERE repository_id = ?", repository_id);
     std::int64_t position = 0;
-    for (const auto& rule : rules) {
-        db.exec("INSERT INTO branch_rules (id, repository_id, position, pattern, project_id, task_id, billable) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?)",
-                new_uuid(), repository_id, position++, rule.pattern, rule.project_id, rule.task_id, rule.billable);
-    }
+    for (const auto& rule : rules) db.exec(insert, new_uuid(), repository_id, position++, kRuleColumns.values(rule));
 }
 
 }  // namespace
 
 std::string insert_repository(db::Connection& db, const std::string& ws, const RepositoryRow& r, Seconds now) {
-    std::string id = r.id.empty() ? new_uuid() : r.id;
-    db.exec("INSERT INTO repositories (id, workspace_id, identity, alias, project_id, task_id, billable, "
-            "tracking_enabled, version, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            id, ws, r.identity, r.alias, r.project_id, r.task_id, r.billable, r.tracking_enabled, r.version, now);
-    save_rules(db, id, r.rules);
-    return id;
+    static const std::string sql = kRepositoryColumns.insert_sql("repositories", "workspace_id, created_at");
+    RepositoryRow row = r;
+    if (row.id.empty()) row.id = new_uuid();
+    db.exec(sql, ws, now, kRepositoryColumns.values(row));
+    save_rules(db, row.id, row.rules);
+    return row.id;
 }
 
 std::optional<RepositoryRow> find_repository(db::Connection& db, const std::string& ws, const std::string& id) {
-    RepositoryRow r;
+    static const std::string sql =
+        "SELECT " + kRepositoryColumns.list() + " FROM repositories WHERE id = ? AND workspace_id = ?";
+    std::optional<RepositoryRow> r;
     {
-        auto cur = db.query(
-            "SELECT id, identity, alias, project_id, task_id, billable, tracking_enabled, version FROM repositories "
-            "WHERE id = ? AND workspace_id = ?",
-            id, ws);
-        if (!cur.next()) return std::nullopt;
-        r = RepositoryRow{cur.text(0),    cur.text(1),    cur.text(2),    cur.opt_text(3), cur.opt_text(4),
-                          cur.boolean(5), cur.boolean(6), cur.i64(7),     {}};
+        auto cur = db.query(sql, id, ws);
+        if (cur.next()) r = kRepositoryColumns.read(cur);
     }
-    r.rules = load_rules(db, r.id);
+    if (r) r->rules = load_rules(db, r->id);
     return r;
 }
 
@@ -58,7 +99,7 @@ std::optional<std::string> repository_by_identity(db::Connection& db, const std:
                                                   const std::string& identity) {
     auto cur = db.query("SELECT id FROM repositories WHERE workspace_id = ? AND identity = ?", ws, identity);
     if (!cur.next()) return std::nullopt;
-    return cur.text(0);
+    return cur.get<std::string>(0);
 }
 
 void update_repository(db::Connection& db, const std::string& ws, const RepositoryRow& r) {
@@ -68,46 +109,23 @@ void update_repository(db::Connection& db, const std::string& ws, const Reposito
     save_rules(db, r.id, r.rules);
 }
 
-Json list_repositories(db::Connection& db, const std::string& ws) {
-    std::vector<std::string> ids;
+std::vector<RepositoryRow> list_repositories(db::Connection& db, const std::string& ws) {
+    static const std::string sql =
+        "SELECT " + kRepositoryColumns.list() + " FROM repositories WHERE workspace_id = ? ORDER BY identity, id";
+    std::vector<RepositoryRow> rows;
     {
-        auto cur = db.query("SELECT id FROM repositories WHERE workspace_id = ? ORDER BY identity, id", ws);
-        while (cur.next()) ids.push_back(cur.text(0));
+        auto cur = db.query(sql, ws);
+        while (cur.next()) rows.push_back(kRepositoryColumns.read(cur));
     }
-    Json list = Json::array();
-    for (const auto& id : ids) {
-        const auto r = find_repository(db, ws, id);
-        if (!r) continue;
-        Json rules = Json::array();
-        for (const auto& rule : r->rules) {
-            rules.push_back({{"pattern", rule.pattern},
-                             {"projectId", opt(rule.project_id)},
-                             {"taskId", opt(rule.task_id)},
-                             {"billable", rule.billable}});
-        }
-        list.push_back({{"id", r->id},
-                        {"identity", r->identity},
-                        {"alias", r->alias},
-                        {"project_id", opt(r->project_id)},
-                        {"task_id", opt(r->task_id)},
-                        {"billable", r->billable},
-                        {"tracking_enabled", r->tracking_enabled},
-                        {"branch_rules", rules},
-                        {"version", r->version}});
-    }
-    return list;
+    for (auto& r : rows) r.rules = load_rules(db, r.id);
+    return rows;
 }
 
 bool insert_suggestion(db::Connection& db, const std::string& ws, const CommitSuggestion& s, Seconds now) {
-    {
-        auto cur = db.query("SELECT 1 FROM commit_suggestions WHERE workspace_id = ? AND identity = ? AND commit_ref = ?",
-                            ws, s.identity, s.commit_ref);
-        if (cur.next()) return false;
-    }
-    db.exec("INSERT INTO commit_suggestions (id, workspace_id, identity, commit_ref, subject, branch, occurred_at, "
-            "status, reason, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, 'pending', ?, ?)",
-            new_uuid(), ws, s.identity, s.commit_ref, s.subject, s.branch, s.occurred_at, s.reason, now);
-    return true;
+    static const std::string sql = kNewSuggestionColumns.insert_sql(
+        "commit_suggestions", "id, workspace_id, status, created_at");
+    // A commit already known (workspace, identity, ref) is the expected clash.
+    return db.insert(sql, new_uuid(), ws, "pending", now, kNewSuggestionColumns.values(s)).has_value();
 }
 
 bool set_suggestion_status(db::Connection& db, const std::string& ws, const std::string& id,
@@ -115,20 +133,14 @@ bool set_suggestion_status(db::Connection& db, const std::string& ws, const std:
     return db.exec("UPDATE commit_suggestions SET status = ? WHERE id = ? AND workspace_id = ?", status, id, ws) > 0;
 }
 
-Json list_suggestions(db::Connection& db, const std::string& ws) {
-    Json list = Json::array();
-    auto cur = db.query(
-        "SELECT id, status, subject, commit_ref, reason FROM commit_suggestions WHERE workspace_id = ? "
-        "ORDER BY occurred_at DESC, id LIMIT 200",
-        ws);
-    while (cur.next()) {
-        list.push_back({{"id", cur.text(0)},
-                        {"status", cur.text(1)},
-                        {"subject", opt(cur.opt_text(2))},
-                        {"commit_ref", cur.text(3)},
-                        {"reason", cur.text(4)}});
-    }
-    return list;
+std::vector<SuggestionRow> list_suggestions(db::Connection& db, const std::string& ws) {
+    static const std::string sql = "SELECT " + kSuggestionColumns.list() +
+                                   " FROM commit_suggestions WHERE workspace_id = ? "
+                                   "ORDER BY occurred_at DESC, id LIMIT 200";
+    std::vector<SuggestionRow> rows;
+    auto cur = db.query(sql, ws);
+    while (cur.next()) rows.push_back(kSuggestionColumns.read(cur));
+    return rows;
 }
 
 void insert_notification(db::Connection& db, const std::string& ws, const std::string& kind, const std::string& title,
@@ -142,20 +154,14 @@ bool snooze_notification(db::Connection& db, const std::string& ws, const std::s
     return db.exec("UPDATE notifications SET snoozed_until = ? WHERE id = ? AND workspace_id = ?", until, id, ws) > 0;
 }
 
-Json list_notifications(db::Connection& db, const std::string& ws, Seconds now) {
-    Json list = Json::array();
-    auto cur = db.query(
-        "SELECT id, kind, title, detail, target FROM notifications WHERE workspace_id = ? AND "
-        "(snoozed_until IS NULL OR snoozed_until <= ?) ORDER BY created_at DESC, id LIMIT 100",
-        ws, now);
-    while (cur.next()) {
-        list.push_back({{"id", cur.text(0)},
-                        {"kind", cur.text(1)},
-                        {"title", cur.text(2)},
-                        {"detail", cur.text(3)},
-                        {"target", cur.text(4)}});
-    }
-    return list;
+std::vector<NotificationRow> list_notifications(db::Connection& db, const std::string& ws, Seconds now) {
+    static const std::string sql = "SELECT " + kNotificationColumns.list() +
+                                   " FROM notifications WHERE workspace_id = ? AND "
+                                   "(snoozed_until IS NULL OR snoozed_until <= ?) ORDER BY created_at DESC, id LIMIT 100";
+    std::vector<NotificationRow> rows;
+    auto cur = db.query(sql, ws, now);
+    while (cur.next()) rows.push_back(kNotificationColumns.read(cur));
+    return rows;
 }
 
 void save_close(db::Connection& db, const std::string& ws, const std::string& starts_on, const std::string& ends_on,
@@ -165,14 +171,13 @@ void save_close(db::Connection& db, const std::string& ws, const std::string& st
             ws, starts_on, ends_on, step, notes, now);
 }
 
-Json list_closes(db::Connection& db, const std::string& ws) {
-    Json list = Json::array();
-    auto cur = db.query(
-        "SELECT starts_on, ends_on, step, notes FROM closes WHERE workspace_id = ? ORDER BY starts_on DESC LIMIT 52", ws);
-    while (cur.next()) {
-        list.push_back({{"starts_on", cur.text(0)}, {"ends_on", cur.text(1)}, {"step", cur.i64(2)}, {"notes", cur.text(3)}});
-    }
-    return list;
+std::vector<CloseRow> list_closes(db::Connection& db, const std::string& ws) {
+    static const std::string sql = "SELECT " + kCloseColumns.list() +
+                                   " FROM closes WHERE workspace_id = ? ORDER BY starts_on DESC LIMIT 52";
+    std::vector<CloseRow> rows;
+    auto cur = db.query(sql, ws);
+    while (cur.next()) rows.push_back(kCloseColumns.read(cur));
+    return rows;
 }
 
 }  // namespace kes::server::store

@@ -1,13 +1,10 @@
 #pragma once
 // Storage of repositories with branch rules, commit suggestions, notifications
-// and close progress, scoped by workspace id. List functions return the reply
-// records directly (read models).
+// and close progress, scoped by workspace id.
 
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "db/database.h"
 #include "util/time.h"
@@ -40,7 +37,8 @@ std::string insert_repository(db::Connection& db, const std::string& ws, const R
                                                                 const std::string& identity);
 // Writes settings and replaces the rules; sets the stored version to r.version.
 void update_repository(db::Connection& db, const std::string& ws, const RepositoryRow& r);
-[[nodiscard]] nlohmann::json list_repositories(db::Connection& db, const std::string& ws);
+// With their rules, by identity.
+[[nodiscard]] std::vector<RepositoryRow> list_repositories(db::Connection& db, const std::string& ws);
 
 struct CommitSuggestion {
     std::string identity;
@@ -54,16 +52,39 @@ struct CommitSuggestion {
 bool insert_suggestion(db::Connection& db, const std::string& ws, const CommitSuggestion& s, Seconds now);
 bool set_suggestion_status(db::Connection& db, const std::string& ws, const std::string& id,
                            const std::string& status);
-[[nodiscard]] nlohmann::json list_suggestions(db::Connection& db, const std::string& ws);
+
+struct SuggestionRow {
+    std::string id;
+    std::string status;  // "pending", "accepted" or "rejected"
+    std::optional<std::string> subject;
+    std::string commit_ref;
+    std::string reason;
+};
+// The 200 newest by commit time.
+[[nodiscard]] std::vector<SuggestionRow> list_suggestions(db::Connection& db, const std::string& ws);
 
 void insert_notification(db::Connection& db, const std::string& ws, const std::string& kind, const std::string& title,
                          const std::string& detail, const std::string& target, Seconds now);
 bool snooze_notification(db::Connection& db, const std::string& ws, const std::string& id, Seconds until);
-// Notifications not snoozed at `now`.
-[[nodiscard]] nlohmann::json list_notifications(db::Connection& db, const std::string& ws, Seconds now);
+struct NotificationRow {
+    std::string id;
+    std::string kind;
+    std::string title;
+    std::string detail;
+    std::string target;
+};
+// The 100 newest notifications not snoozed at `now`.
+[[nodiscard]] std::vector<NotificationRow> list_notifications(db::Connection& db, const std::string& ws, Seconds now);
 
 void save_close(db::Connection& db, const std::string& ws, const std::string& starts_on, const std::string& ends_on,
                 std::int64_t step, const std::string& notes, Seconds now);
-[[nodiscard]] nlohmann::json list_closes(db::Connection& db, const std::string& ws);
+struct CloseRow {
+    std::string starts_on;  // YYYY-MM-DD
+    std::string ends_on;
+    std::int64_t step = 0;
+    std::string notes;
+};
+// The 52 latest periods.
+[[nodiscard]] std::vector<CloseRow> list_closes(db::Connection& db, const std::string& ws);
 
 }  // namespace kes::server::store

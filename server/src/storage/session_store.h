@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "db/database.h"
 #include "util/time.h"
 
@@ -49,7 +47,16 @@ void delete_session(db::Connection& db, const std::string& ws, const std::string
 [[nodiscard]] std::optional<SessionRow> find_session(db::Connection& db, const std::string& ws, const std::string& id);
 [[nodiscard]] std::optional<std::string> session_by_local_id(db::Connection& db, const std::string& ws,
                                                              const std::string& local_id);
-// The development session records of the list reply, newest first.
-[[nodiscard]] nlohmann::json list_sessions(db::Connection& db, const std::string& ws);
+// A session as the review list shows it: with its repository, project and client.
+struct SessionView {
+    SessionRow session;  // with its evidence
+    std::string alias;
+    std::string identity;
+    std::optional<std::string> client_id;
+    std::optional<std::string> client_name;
+    std::optional<std::string> project_name;
+};
+// The workspace's 500 newest sessions, newest first.
+[[nodiscard]] std::vector<SessionView> list_sessions(db::Connection& db, const std::string& ws);
 
 }  // namespace kes::server::store

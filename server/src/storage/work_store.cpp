@@ -1,47 +1,52 @@
 #include "storage/work_store.h"
 
+#include "db/columns.h"
 #include "util/crypto.h"
 
 namespace kes::server::store {
 namespace {
 
-constexpr const char* kClientColumns =
-    "SELECT id, name, email, address, default_rate, payment_terms, color, archived_at FROM clients ";
+constexpr db::Columns kClientColumns{
+    db::column("id", &ClientRow::id),
+    db::column("name", &ClientRow::name),
+    db::column("email", &ClientRow::email),
+    db::column("address", &ClientRow::address),
+    db::column("default_rate", &ClientRow::default_rate),
+    db::column("payment_terms", &ClientRow::payment_terms),
+    db::column("color", &ClientRow::color),
+    db::column("archived_at", &ClientRow::archived_at),
+};
 
-ClientRow read_client(const db::Cursor& cur) {
-    return ClientRow{cur.text(0), cur.text(1),   cur.text(2), cur.text(3),
-                     cur.opt_i64(4), cur.i64(5), cur.text(6), cur.opt_i64(7)};
-}
+constexpr db::Columns kProjectColumns{
+    db::column("id", &ProjectRow::id),
+    db::column("client_id", &ProjectRow::client_id),
+    db::column("name", &ProjectRow::name),
+    db::column("description", &ProjectRow::description),
+    db::column("model", &ProjectRow::model),
+    db::column("status", &ProjectRow::status),
+    db::column("rate", &ProjectRow::rate),
+    db::column("fee", &ProjectRow::fee),
+    db::column("estimate_seconds", &ProjectRow::estimate_seconds),
+    db::column("cost_rate", &ProjectRow::cost_rate),
+    db::column("target_rate", &ProjectRow::target_rate),
+    db::column("color", &ProjectRow::color),
+};
 
-constexpr const char* kProjectColumns =
-    "SELECT id, client_id, name, description, model, status, rate, fee, estimate_seconds, cost_rate, target_rate, "
-    "color FROM projects ";
-
-ProjectRow read_project(const db::Cursor& cur) {
-    ProjectRow p;
-    p.id = cur.text(0);
-    p.client_id = cur.text(1);
-    p.name = cur.text(2);
-    p.description = cur.text(3);
-    p.model = cur.text(4);
-    p.status = cur.text(5);
-    p.rate = cur.opt_i64(6);
-    p.fee = cur.i64(7);
-    p.estimate_seconds = cur.opt_i64(8);
-    p.cost_rate = cur.opt_i64(9);
-    p.target_rate = cur.opt_i64(10);
-    p.color = cur.text(11);
-    return p;
-}
+constexpr db::Columns kTaskColumns{
+    db::column("id", &TaskRow::id),
+    db::column("project_id", &TaskRow::project_id),
+    db::column("title", &TaskRow::title),
+    db::column("completed_at", &TaskRow::completed_at),
+};
 
 }  // namespace
 
 std::string insert_client(db::Connection& db, const std::string& workspace_id, const ClientRow& c, Seconds now) {
-    std::string id = c.id.empty() ? new_uuid() : c.id;
-    db.exec("INSERT INTO clients (id, workspace_id, name, email, address, default_rate, payment_terms, color, "
-            "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            id, workspace_id, c.name, c.email, c.address, c.default_rate, c.payment_terms, c.color, now);
-    return id;
+    static const std::string sql = kClientColumns.insert_sql("clients", "workspace_id, created_at");
+    ClientRow row = c;
+    if (row.id.empty()) row.id = new_uuid();
+    db.exec(sql, workspace_id, now, kClientColumns.values(row));
+    return row.id;
 }
 
 bool update_client(db::Connection& db, const std::string& workspace_id, const ClientRow& c) {
@@ -56,26 +61,26 @@ bool archive_client(db::Connection& db, const std::string& workspace_id, const s
 }
 
 std::optional<ClientRow> find_client(db::Connection& db, const std::string& workspace_id, const std::string& id) {
-    auto cur = db.query(std::string(kClientColumns) + "WHERE id = ? AND workspace_id = ?", id, workspace_id);
+    static const std::string sql = "SELECT " + kClientColumns.list() + " FROM clients WHERE id = ? AND workspace_id = ?";
+    auto cur = db.query(sql, id, workspace_id);
     if (!cur.next()) return std::nullopt;
-    return read_client(cur);
+    return kClientColumns.read(cur);
 }
 
 std::vector<ClientRow> list_clients(db::Connection& db, const std::string& workspace_id) {
+    static const std::string sql = "SELECT " + kClientColumns.list() + " FROM clients WHERE workspace_id = ? ORDER BY name, id";
     std::vector<ClientRow> rows;
-    auto cur = db.query(std::string(kClientColumns) + "WHERE workspace_id = ? ORDER BY name, id", workspace_id);
-    while (cur.next()) rows.push_back(read_client(cur));
+    auto cur = db.query(sql, workspace_id);
+    while (cur.next()) rows.push_back(kClientColumns.read(cur));
     return rows;
 }
 
 std::string insert_project(db::Connection& db, const std::string& workspace_id, const ProjectRow& p, Seconds now) {
-    std::string id = p.id.empty() ? new_uuid() : p.id;
-    db.exec("INSERT INTO projects (id, workspace_id, client_id, name, description, model, status, rate, fee, "
-            "estimate_seconds, cost_rate, target_rate, color, created_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            id, workspace_id, p.client_id, p.name, p.description, p.model, p.status, p.rate, p.fee,
-            p.estimate_seconds, p.cost_rate, p.target_rate, p.color, now);
-    return id;
+    static const std::string sql = kProjectColumns.insert_sql("projects", "workspace_id, created_at");
+    ProjectRow row = p;
+    if (row.id.empty()) row.id = new_uuid();
+    db.exec(sql, workspace_id, now, kProjectColumns.values(row));
+    return row.id;
 }
 
 bool set_project_status(db::Connection& db, const std::string& workspace_id, const std::string& id,
@@ -84,23 +89,26 @@ bool set_project_status(db::Connection& db, const std::string& workspace_id, con
 }
 
 std::optional<ProjectRow> find_project(db::Connection& db, const std::string& workspace_id, const std::string& id) {
-    auto cur = db.query(std::string(kProjectColumns) + "WHERE id = ? AND workspace_id = ?", id, workspace_id);
+    static const std::string sql = "SELECT " + kProjectColumns.list() + " FROM projects WHERE id = ? AND workspace_id = ?";
+    auto cur = db.query(sql, id, workspace_id);
     if (!cur.next()) return std::nullopt;
-    return read_project(cur);
+    return kProjectColumns.read(cur);
 }
 
 std::vector<ProjectRow> list_projects(db::Connection& db, const std::string& workspace_id) {
+    static const std::string sql = "SELECT " + kProjectColumns.list() + " FROM projects WHERE workspace_id = ? ORDER BY name, id";
     std::vector<ProjectRow> rows;
-    auto cur = db.query(std::string(kProjectColumns) + "WHERE workspace_id = ? ORDER BY name, id", workspace_id);
-    while (cur.next()) rows.push_back(read_project(cur));
+    auto cur = db.query(sql, workspace_id);
+    while (cur.next()) rows.push_back(kProjectColumns.read(cur));
     return rows;
 }
 
 std::string insert_task(db::Connection& db, const std::string& workspace_id, const TaskRow& t, Seconds now) {
-    std::string id = t.id.empty() ? new_uuid() : t.id;
-    db.exec("INSERT INTO tasks (id, workspace_id, project_id, title, completed_at, created_at) VALUES (?, ?, ?, ?, ?, ?)",
-            id, workspace_id, t.project_id, t.title, t.completed_at, now);
-    return id;
+    static const std::string sql = kTaskColumns.insert_sql("tasks", "workspace_id, created_at");
+    TaskRow row = t;
+    if (row.id.empty()) row.id = new_uuid();
+    db.exec(sql, workspace_id, now, kTaskColumns.values(row));
+    return row.id;
 }
 
 bool set_task_completed(db::Connection& db, const std::string& workspace_id, const std::string& id,
@@ -110,18 +118,17 @@ bool set_task_completed(db::Connection& db, const std::string& workspace_id, con
 }
 
 std::optional<TaskRow> find_task(db::Connection& db, const std::string& workspace_id, const std::string& id) {
-    auto cur = db.query("SELECT id, project_id, title, completed_at FROM tasks WHERE id = ? AND workspace_id = ?", id,
-                        workspace_id);
+    static const std::string sql = "SELECT " + kTaskColumns.list() + " FROM tasks WHERE id = ? AND workspace_id = ?";
+    auto cur = db.query(sql, id, workspace_id);
     if (!cur.next()) return std::nullopt;
-    return TaskRow{cur.text(0), cur.text(1), cur.text(2), cur.opt_i64(3)};
+    return kTaskColumns.read(cur);
 }
 
 std::vector<TaskRow> list_tasks(db::Connection& db, const std::string& workspace_id) {
+    static const std::string sql = "SELECT " + kTaskColumns.list() + " FROM tasks WHERE workspace_id = ? ORDER BY created_at, id";
     std::vector<TaskRow> rows;
-    auto cur = db.query(
-        "SELECT id, project_id, title, completed_at FROM tasks WHERE workspace_id = ? ORDER BY created_at, id",
-        workspace_id);
-    while (cur.next()) rows.push_back({cur.text(0), cur.text(1), cur.text(2), cur.opt_i64(3)});
+    auto cur = db.query(sql, workspace_id);
+    while (cur.next()) rows.push_back(kTaskColumns.read(cur));
     return rows;
 }
 

@@ -1,0 +1,100 @@
+#pragma once
+// Typed row mappers. A record's columns are named once, each with the member
+// it fills, next to the statements that use them; the select list, the reading
+// of a row and an insert's columns and values all come from that one list, so
+// adding a column cannot shift another field.
+//
+//   constexpr db::Columns kTaskColumns{db::column("id", &TaskRow::id), db::column("title", &TaskRow::title)};
+//   auto cur = db.query("SELECT " + kTaskColumns.list() + " FROM tasks WHERE id = ?", id);
+//   if (cur.next()) return kTaskColumns.read(cur);
+//   db.exec(kTaskColumns.insert_sql("tasks", "workspace_id"), workspace_id, kTaskColumns.values(task));
+//
+// A column's name may be an expression of a join ("p.name"); such a mapper only reads.
+
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include "db/database.h"
+
+namespace kes::server::db {
+
+template <class Row, class T>
+struct Column {
+    std::string_view name;
+    T Row::*member;
+};
+
+template <class Row, class T>
+[[nodiscard]] constexpr Column<Row, T> column(std::string_view name, T Row::*member) {
+    return {name, member};
+}
+
+template <class Row, class... T>
+class Columns {
+public:
+    constexpr explicit Columns(Column<Row, T>... columns) : columns_(columns...) {}
+
+    static constexpr int count = static_cast<int>(sizeof...(T));
+
+    // "id, name", or with a table alias "c.id, c.name".
+    [[nodiscard]] std::string list(std::string_view alias = {}) const {
+        std::string out;
+        std::apply(
+            [&](const auto&... c) {
+                ((out += out.empty() ? "" : ", ", out += alias, out += alias.empty() ? "" : ".", out += c.name), ...);
+            },
+            columns_);
+        return out;
+    }
+
+    // "?, ?": one placeholder per column.
+    [[nodiscard]] static std::string placeholders() {
+        std::string out;
+        for (int i = 0; i < count; ++i) out += i == 0 ? "?" : ", ?";
+        return out;
+    }
+
+    // "INSERT INTO <table> (<leading>, <columns>) VALUES (?, …)". `leading` names
+    // the columns bound before the record's values, such as its owner.
+    [[nodiscard]] std::string insert_sql(std::string_view table, std::string_view leading = {}) const {
+        std::string sql = "INSERT INTO " + std::string(table) + " (";
+        std::string marks;
+        if (!leading.empty()) {
+            sql += std::string(leading) + ", ";
+            for (char c : leading) marks += c == ',' ? "?, " : "";
+            marks += "?, ";
+        }
+        return sql + list() + ") VALUES (" + marks + placeholders() + ")";
+    }
+
+    // The row's values in column order; Connection::query binds them in place.
+    [[nodiscard]] std::tuple<const T&...> values(const Row& row) const {
+        return std::apply([&](const auto&... c) { return std::tuple<const T&...>(row.*(c.member)...); }, columns_);
+    }
+
+    // Fills the mapped members from the cursor's columns `first`, `first` + 1, ….
+    void read_into(const Cursor& cur, Row& row, int first = 0) const {
+        std::apply([&](const auto&... c) { (read_one(cur, row, c, first++), ...); }, columns_);
+    }
+
+    [[nodiscard]] Row read(const Cursor& cur, int first = 0) const {
+        Row row{};
+        read_into(cur, row, first);
+        return row;
+    }
+
+private:
+    template <class U>
+    static void read_one(const Cursor& cur, Row& row, const Column<Row, U>& c, int index) {
+        row.*(c.member) = cur.get<U>(index);
+    }
+
+    std::tuple<Column<Row, T>...> columns_;
+};
+
+template <class Row, class... T>
+Columns(Column<Row, T>...) -> Columns<Row, T...>;
+
+}  // namespace kes::server::db

@@ -1,0 +1,73 @@
+// Row mappers and binding on a real SQLite file: a record goes in and comes
+// back whole by its column list, and a taken unique key is a value.
+
+#include <gtest/gtest.h>
+
+#include "db/columns.h"
+#include "temp_dir.h"
+
+namespace kes::server::testing {
+namespace {
+
+struct Item {
+    std::string id;
+    std::optional<std::string> note;
+    std::int64_t count = 0;
+    std::optional<std::int64_t> limit;
+    bool done = false;
+};
+
+constexpr db::Columns kItemColumns{
+    db::column("id", &Item::id),       db::column("note", &Item::note), db::column("count", &Item::count),
+    db::column("limit_at", &Item::limit), db::column("done", &Item::done),
+};
+
+class Columns : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.run_script("CREATE TABLE items (owner TEXT NOT NULL, id TEXT NOT NULL UNIQUE, note TEXT, "
+                      "count INTEGER NOT NULL CHECK (count >= 0), limit_at INTEGER, done INTEGER NOT NULL)");
+    }
+    kes::testing::TempDir dir;
+    db::Connection db{dir / "items.sqlite3"};
+};
+
+TEST_F(Columns, ARecordComesBackWholeThroughItsMapper) {
+    EXPECT_EQ(kItemColumns.list(), "id, note, count, limit_at, done");
+    EXPECT_EQ(kItemColumns.list("i"), "i.id, i.note, i.count, i.limit_at, i.done");
+    EXPECT_EQ(kItemColumns.insert_sql("items", "owner"),
+              "INSERT INTO items (owner, id, note, count, limit_at, done) VALUES (?, ?, ?, ?, ?, ?)");
+    const Item cases[] = {
+        {"a", "text with 'quotes'", 3, 1700000000, true},
+        {"b", std::nullopt, 0, std::nullopt, false},
+    };
+    for (const auto& item : cases) db.exec(kItemColumns.insert_sql("items", "owner"), "me", kItemColumns.values(item));
+    // A joined column after the record's own is read at the position the mapper gives.
+    auto cur = db.query("SELECT " + kItemColumns.list("i") + ", i.owner FROM items i ORDER BY i.id");
+    for (const auto& item : cases) {
+        ASSERT_TRUE(cur.next());
+        const auto read = kItemColumns.read(cur);
+        EXPECT_EQ(read.id, item.id);
+        EXPECT_EQ(read.note, item.note);
+        EXPECT_EQ(read.count, item.count);
+        EXPECT_EQ(read.limit, item.limit);
+        EXPECT_EQ(read.done, item.done);
+        EXPECT_EQ(cur.get<std::string>(kItemColumns.count), "me");
+    }
+    EXPECT_FALSE(cur.next());
+}
+
+TEST_F(Columns, ATakenUniqueKeyIsAValueAndOtherBrokenRulesStillThrow) {
+    const Item item{"a", std::nullopt, 1, std::nullopt, false};
+    const auto sql = kItemColumns.insert_sql("items", "owner");
+    EXPECT_TRUE(db.insert(sql, "me", kItemColumns.values(item)).has_value());
+    EXPECT_FALSE(db.insert(sql, "you", kItemColumns.values(item)).has_value());
+    auto cur = db.query("SELECT COUNT(*) FROM items");
+    ASSERT_TRUE(cur.next());
+    EXPECT_EQ(cur.get<std::int64_t>(0), 1);
+    const Item negative{"b", std::nullopt, -1, std::nullopt, false};
+    EXPECT_THROW((void)db.insert(sql, "me", kItemColumns.values(negative)), db::StorageError);
+}
+
+}  // namespace
+}  // namespace kes::server::testing
