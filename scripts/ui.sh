@@ -83,7 +83,7 @@ ui_e2e() {
   local log="$root/build/ui-e2e.log"
   echo "test: ui e2e"
   (cd "$root" && KES_SERVER_BIN="$root/build/debug/bin/kestrum-server" \
-    node --test --test-concurrency=1 --test-reporter=tap e2e/workspace.test.mjs) >"$log" 2>&1
+    node --test --test-concurrency=1 --test-reporter=tap e2e/workspace.test.mjs e2e/daily-screens.test.mjs) >"$log" 2>&1
   local rc=$? ok bad
   ok=$(sed -n 's/^# pass \([0-9]*\)$/\1/p' "$log" | tail -n 1)
   bad=$(sed -n 's/^# fail \([0-9]*\)$/\1/p' "$log" | tail -n 1)

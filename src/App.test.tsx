@@ -141,7 +141,9 @@ describe("the session gate", () => {
     expect(await screen.findByText("Opening your workspace…")).toBeInTheDocument();
     await act(async () => answer(json(200, snapshot())));
     await screen.findByText("Lane Studio");
-    const periods = server.calls.map((call) => new URL(call.path, "http://x").searchParams.get("from"));
+    const periods = server.calls
+      .filter((call) => call.path.startsWith("/api/v1/snapshot"))
+      .map((call) => new URL(call.path, "http://x").searchParams.get("from"));
     expect(periods).toEqual(["2026-03-02", "2026-03-01"]);
     vi.useRealTimers();
   });
@@ -192,6 +194,6 @@ describe("the frame", () => {
     const nav = await screen.findByRole("navigation", { name: "Workspace" });
     await userEvent.click(within(nav).getByRole("link", { name: "Reports" }));
     expect(window.location.pathname).toBe("/reports");
-    expect(await screen.findByRole("heading", { name: "Reports" })).toBeInTheDocument();
+    expect(await screen.findByRole("heading", { name: "The honest numbers." })).toBeInTheDocument();
   });
 });

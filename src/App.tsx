@@ -1,7 +1,7 @@
 import { lazy, Suspense, useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { Frame } from "./components/frame/Frame";
-import { resolveRoute, type Screen } from "./components/frame/navigation";
+import { resolveRoute, type ResolvedRoute } from "./components/frame/navigation";
 import { useSnapshotQuery } from "./lib/api/snapshot";
 import { deviceTimeZone } from "./lib/format";
 import { navigate, routeOf, usePathname } from "./lib/navigation";
@@ -16,23 +16,37 @@ const Connect = lazy(() => import("./pages/Connect"));
 const CompactTimer = lazy(() => import("./pages/CompactTimer"));
 const Settings = lazy(() => import("./pages/settings/Settings"));
 const Placeholder = lazy(() => import("./pages/Placeholder"));
+const Today = lazy(() => import("./pages/today/Today"));
+const Time = lazy(() => import("./pages/time/Time"));
+const Clients = lazy(() => import("./pages/clients/Clients"));
+const Projects = lazy(() => import("./pages/projects/Projects"));
+const Reports = lazy(() => import("./pages/reports/Reports"));
 const Portal = lazy(() => import("./pages/Portal"));
 
-const placeholderTitles: Record<Exclude<Screen, "settings">, string> = {
-  today: "Today",
-  time: "Time",
+const placeholderTitles: Record<"development" | "billing" | "close" | "invoice", string> = {
   development: "Development",
-  clients: "Clients",
-  projects: "Projects",
   billing: "Billing",
   close: "Friday Close",
   invoice: "Invoice",
-  reports: "Reports",
 };
 
-function screenFor(screen: Screen): ReactNode {
-  if (screen === "settings") return <Settings />;
-  return <Placeholder title={placeholderTitles[screen]} />;
+function screenFor({ screen, id }: ResolvedRoute): ReactNode {
+  switch (screen) {
+    case "today":
+      return <Today />;
+    case "time":
+      return <Time />;
+    case "clients":
+      return <Clients id={id} />;
+    case "projects":
+      return <Projects id={id} />;
+    case "reports":
+      return <Reports />;
+    case "settings":
+      return <Settings />;
+    default:
+      return <Placeholder title={placeholderTitles[screen]} />;
+  }
 }
 
 function Loading() {
@@ -104,7 +118,7 @@ function SessionGate({ pathname }: { pathname: string }) {
     else if (section === "connect") content = <Connect onDone={() => navigate("/today")} />;
     else {
       const route = resolveRoute(pathname);
-      content = <Frame screen={route.screen}>{screenFor(route.screen)}</Frame>;
+      content = <Frame screen={route.screen}>{screenFor(route)}</Frame>;
     }
   }
 

@@ -15,6 +15,7 @@ export const ids = {
   archived: "0b7c9f10-4444-4aaa-8bbb-000000000004",
   timer: "0b7c9f10-5555-4aaa-8bbb-000000000005",
   task: "0b7c9f10-6666-4aaa-8bbb-000000000006",
+  client: "0b7c9f10-9999-4aaa-8bbb-000000000009",
 };
 
 export function project(overrides: Partial<ProjectRecord> & Pick<ProjectRecord, "id" | "name">): ProjectRecord {

@@ -4,6 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { App } from "../../App";
 import { project, snapshot } from "../../test/fixtures";
 import { fakeServer, json, renderWithClient } from "../../test/render";
+// Loaded up front, so the dialog's lazy chunk is ready when the shortcut asks for it.
+import "../manual-time/ManualTimeDialog";
 
 const manyProjects = Array.from({ length: 15 }, (_, i) =>
   project({ id: `0b7c9f10-aaaa-4aaa-8bbb-0000000000${String(i).padStart(2, "0")}`, name: `Project ${i}` }),
@@ -73,10 +75,10 @@ describe("the command palette", () => {
     await openFrame();
     await userEvent.keyboard("{Control>}k{/Control}");
     await userEvent.click(screen.getByRole("button", { name: /Add manual time/ }));
-    expect(screen.getByRole("dialog", { name: "Add manual time" })).toBeInTheDocument();
+    expect(await screen.findByRole("dialog", { name: "Add a little time" }, { timeout: 10_000 })).toBeInTheDocument();
     await userEvent.keyboard("{Escape}");
     await userEvent.keyboard("{Control>}{Shift>}N{/Shift}{/Control}");
-    expect(screen.getByRole("dialog", { name: "Add manual time" })).toBeInTheDocument();
+    expect(await screen.findByRole("dialog", { name: "Add a little time" }, { timeout: 10_000 })).toBeInTheDocument();
   });
 
   it("opens the compact timer in a named browser window", async () => {

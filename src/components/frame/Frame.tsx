@@ -77,7 +77,11 @@ export function Frame({ screen, children }: { screen: Screen; children: ReactNod
       {paletteOpen ? (
         <CommandPalette entries={entries} onChoose={choose} onClose={() => setPaletteOpen(false)} />
       ) : null}
-      {manualTimeOpen ? <ManualTimeDialog onClose={() => setManualTimeOpen(false)} /> : null}
+      {manualTimeOpen ? (
+        <Suspense fallback={null}>
+          <ManualTimeDialog onClose={() => setManualTimeOpen(false)} />
+        </Suspense>
+      ) : null}
     </div>
   );
 }

@@ -1,23 +1,6 @@
-import { navigate } from "../../lib/navigation";
-import { Button } from "../ui/Button";
-import { Modal } from "../ui/Modal";
+import { lazy } from "react";
 
-/** Stands in for the manual-time form until the Time screen brings it. */
-export function ManualTimeDialog({ onClose }: { onClose: () => void }) {
-  return (
-    <Modal title="Add manual time" description="Record work you did away from the timer." onClose={onClose}>
-      <p className="muted">Manual time entry opens on the Time screen.</p>
-      <div className="modal-actions">
-        <Button
-          kind="secondary"
-          onClick={() => {
-            onClose();
-            navigate("/time");
-          }}
-        >
-          Go to Time
-        </Button>
-      </div>
-    </Modal>
-  );
-}
+/** The manual-time form, loaded when the shortcut or the palette first asks for it. */
+export const ManualTimeDialog = lazy(() =>
+  import("../manual-time/ManualTimeDialog").then((module) => ({ default: module.ManualTimeDialog })),
+);

@@ -2,6 +2,7 @@
 // defaults, and the interval its two modes describe. Every field is kept as
 // the text the user typed, so a draft restores exactly what was on screen.
 import { MANUAL_TIME_DRAFT_KEY } from "../../lib/api-client";
+import { newIdempotencyKey } from "../../lib/idempotency";
 import { localDateInput, localDateTimeInput, localTimeInput, parseLocalDateAndTime, parseLocalDateTime } from "../../lib/local-time";
 
 export type ManualTimeMode = "duration" | "range";
@@ -96,4 +97,24 @@ export function manualInterval(fields: ManualTimeFields): IntervalResult {
   const seconds = Math.round(hours * 3600 + minutes * 60);
   if (seconds <= 0) return fail("Enter a duration of at least one second.");
   return { ok: true, interval: { startedAt: new Date(endedAt.getTime() - seconds * 1000), endedAt } };
+}
+
+/**
+ * The manual entry's idempotency key lives in the draft, so a retry after a
+ * lost reply, even from a reopened dialog, reaches the server with the same key.
+ */
+export function draftKeyHolder(storage: Storage) {
+  return {
+    current(): string {
+      const draft = readDraft(storage);
+      if (draft.key) return draft.key;
+      const key = newIdempotencyKey();
+      writeDraft(storage, { ...draft, key });
+      return key;
+    },
+    renew(): void {
+      const draft = readDraft(storage);
+      if (draft.key) writeDraft(storage, { ...draft, key: newIdempotencyKey() });
+    },
+  };
 }

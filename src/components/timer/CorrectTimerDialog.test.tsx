@@ -1,21 +1,10 @@
 import { fireEvent, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { CorrectTimerDialog, parseLocalDateTime } from "./CorrectTimerDialog";
+import { CorrectTimerDialog } from "./CorrectTimerDialog";
 import { envelope, fakeServer, json, renderWithClient } from "../../test/render";
 
 afterEach(() => vi.unstubAllGlobals());
-
-describe("parseLocalDateTime", () => {
-  it.each([
-    ["2026-03-02T17:30", new Date(2026, 2, 2, 17, 30).toISOString()],
-    ["2026-03-02T17:30:15", new Date(2026, 2, 2, 17, 30, 15).toISOString()],
-    ["2026-03-02 17:30", null],
-    ["", null],
-  ])("reads %j as %s", (text, iso) => {
-    expect(parseLocalDateTime(text)?.toISOString() ?? null).toBe(iso);
-  });
-});
 
 describe("the end-time correction", () => {
   it("sends the chosen moment and the timer's version, then closes", async () => {

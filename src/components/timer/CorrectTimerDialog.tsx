@@ -1,19 +1,11 @@
 import { useState, type FormEvent } from "react";
 import { correctTimer } from "../../lib/api/timer";
+import { parseLocalDateTime } from "../../lib/local-time";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 import { Button } from "../ui/Button";
 import { ErrorMessage } from "../ui/ErrorMessage";
 import { Field } from "../ui/Field";
 import { Modal } from "../ui/Modal";
-
-/** Reads a datetime-local value ("2026-03-02T17:30") as a moment in the device's zone. */
-export function parseLocalDateTime(value: string): Date | null {
-  const match = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})(?::(\d{2}))?$/.exec(value);
-  if (!match) return null;
-  const [y, mo, d, h, mi] = match.slice(1, 6).map(Number) as [number, number, number, number, number];
-  const date = new Date(y, mo - 1, d, h, mi, match[6] ? Number(match[6]) : 0);
-  return Number.isNaN(date.getTime()) ? null : date;
-}
 
 interface CorrectTimerDialogProps {
   timer: { id: string; version: number };

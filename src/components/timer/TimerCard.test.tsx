@@ -3,7 +3,7 @@ import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { TimerCard } from "./TimerCard";
-import { ids, project, snapshot, timer } from "../../test/fixtures";
+import { client, ids, project, snapshot, timer } from "../../test/fixtures";
 import { envelope, fakeServer, json, renderWithClient, testQueryClient } from "../../test/render";
 
 afterEach(() => vi.unstubAllGlobals());
@@ -18,6 +18,14 @@ describe("the timer card", () => {
     renderWithClient(<TimerCard snapshot={data} />);
     expect(within(card()).getByRole("button", { name: "Start timer" })).toBeDisabled();
     expect(within(card()).getByText("MAKE TIME FOR GOOD WORK")).toBeInTheDocument();
+  });
+
+  it("offers no project of an archived client", () => {
+    const gone = client({ id: "c1", name: "Northwind", archived_at: "2026-03-01T00:00:00Z" });
+    const data = snapshot({ clients: [gone], projects: [project({ id: ids.atlas, name: "Atlas redesign" })] });
+    renderWithClient(<TimerCard snapshot={data} />);
+    expect(within(card()).queryByRole("option", { name: /Atlas redesign/ })).not.toBeInTheDocument();
+    expect(within(card()).getByRole("button", { name: "Start timer" })).toBeDisabled();
   });
 
   it("starts on the chosen project with its task, description and billable flag", async () => {

@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { Pause, Play, Square, TriangleAlert } from "lucide-react";
 import { formatClock } from "../../lib/format";
+import { workableProjects } from "../../lib/workable-projects";
 import { navigate } from "../../lib/navigation";
 import type { WorkspaceSnapshot } from "../../lib/schemas/workspace";
 import { Button, IconButton } from "../ui/Button";
@@ -9,11 +10,11 @@ import { isLongSession } from "./elapsed";
 import { useElapsed } from "./useElapsed";
 import { useTimerChange } from "./useTimerChange";
 
-type CardSnapshot = Pick<WorkspaceSnapshot, "timer" | "serverTime" | "projects" | "tasks">;
+type CardSnapshot = Pick<WorkspaceSnapshot, "timer" | "serverTime" | "projects" | "tasks" | "clients">;
 
 export function TimerCard({ snapshot }: { snapshot: CardSnapshot }) {
   const { timer, serverTime } = snapshot;
-  const activeProjects = snapshot.projects.filter((project) => project.status === "active");
+  const activeProjects = workableProjects(snapshot);
   const [projectId, setProjectId] = useState(() => timer?.project_id ?? activeProjects[0]?.id ?? "");
   const [description, setDescription] = useState("");
   const [taskId, setTaskId] = useState("");

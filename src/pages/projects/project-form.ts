@@ -1,8 +1,7 @@
 // The project dialog's fields as typed, and the body they become.
 import { parseDollars } from "../../lib/format";
+import type { BillingModel } from "../../lib/schemas/common";
 import { projectSchema } from "../../lib/schemas/requests";
-
-export type BillingModel = "hourly" | "fixed" | "prepaid" | "support";
 
 export const BILLING_MODEL_OPTIONS: readonly { value: BillingModel; label: string }[] = [
   { value: "hourly", label: "Hourly · confirmed time × rate" },

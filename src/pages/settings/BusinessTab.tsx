@@ -61,6 +61,9 @@ export function formFromWorkspace(workspace: Workspace): BusinessForm {
   };
 }
 
+/** Every day the server accepts as a week start, numbered from Sunday (0). */
+export const WEEKDAYS = ["Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"] as const;
+
 const CAPACITY_MESSAGE = "Enter a weekly capacity from 1 to 168 hours.";
 const TERMS_MESSAGE = "Enter payment terms from 0 to 365 days.";
 
@@ -163,8 +166,11 @@ export function BusinessTab({ onError }: TabProps) {
         </datalist>
         <Field label="Week starts on">
           <select {...text("weekStart")}>
-            <option value="1">Monday</option>
-            <option value="0">Sunday</option>
+            {WEEKDAYS.map((day, index) => (
+              <option key={day} value={index}>
+                {day}
+              </option>
+            ))}
           </select>
         </Field>
         <Field label="Default hourly rate · USD">

@@ -13,6 +13,14 @@ afterEach(() => vi.unstubAllGlobals());
 describe("the business details form", () => {
   const form = formFromWorkspace(snapshot().workspace);
 
+  it("offers every day the server accepts as the week's start, and shows the workspace's own", () => {
+    const data = snapshot();
+    renderInWorkspace(<Settings />, { ...data, workspace: { ...data.workspace, week_start: 3 } });
+    const select = screen.getByLabelText("Week starts on");
+    expect(select).toHaveDisplayValue("Wednesday");
+    expect(within(select).getAllByRole("option")).toHaveLength(7);
+  });
+
   it("reads the workspace into dollars and hours", () => {
     expect(form).toMatchObject({ defaultRate: "150.00", targetRate: "", capacityHours: "40", weekStart: "1" });
   });

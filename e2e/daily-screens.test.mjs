@@ -1,0 +1,168 @@
+// The daily screens end to end: Debian's Chromium against the real workspace
+// server's demonstration workspace. A client and an hourly project are made
+// through their dialogs, time is added, overlapped, reviewed and split, and
+// Today and Reports follow. The steps share one signed-in page and run in order.
+import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { after, before, describe, it } from "node:test";
+import { fileURLToPath } from "node:url";
+import { launchBrowser } from "./support/browser.mjs";
+import { startServer } from "./support/server.mjs";
+
+const root = join(dirname(fileURLToPath(import.meta.url)), "..");
+const artifacts = join(root, "artifacts", "ui-e2e");
+const binary = process.env.KES_SERVER_BIN ?? join(root, "build", "debug", "bin", "kestrum-server");
+
+let browser;
+let page;
+const server = await startServer({ binary, ui: join(root, "dist") });
+
+async function screenshot(name) {
+  await page.screenshot({ path: join(artifacts, `${name}.png`), fullPage: true });
+}
+
+const dialog = () => page.getByRole("dialog");
+
+async function tileValue(label) {
+  const tile = page.locator(".metric-tile", { hasText: label });
+  await tile.waitFor();
+  return (await tile.locator(".metric-value").textContent()).trim();
+}
+
+async function go(path) {
+  await page.getByRole("navigation", { name: "Workspace" }).getByRole("link", { name: new RegExp(`^${path}`) }).click();
+  await page.locator(".breadcrumb", { hasText: path }).waitFor();
+}
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  browser = await launchBrowser();
+  const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+  context.setDefaultTimeout(10_000);
+  page = await context.newPage();
+  await page.goto(`${server.url}/today`);
+  await page.getByRole("button", { name: "Explore the demo workspace" }).click();
+  await page.locator(".metric-tile").first().waitFor();
+});
+
+after(async () => {
+  await browser?.close();
+  await server.stop();
+});
+
+describe("the daily screens in a browser", () => {
+  let trackedBefore;
+  let utilisationBefore;
+
+  it("opens on Today with its tiles, timer, chart and projects", async () => {
+    assert.match(await page.getByRole("heading", { level: 1 }).textContent(), /^Good (morning|afternoon), /);
+    trackedBefore = await tileValue("TIME TRACKED");
+    await page.getByRole("region", { name: "Work timer" }).waitFor();
+    await page.getByRole("img", { name: "Time by day, billable and non-billable" }).first().waitFor();
+    await page.getByRole("heading", { name: "Projects in motion" }).waitFor();
+    await screenshot("today");
+    await go("Reports");
+    utilisationBefore = await page.locator(".metric-tile", { hasText: "TIME UTILIZATION" }).locator(".metric-sub").textContent();
+  });
+
+  it("creates a client and an hourly project through their dialogs", async () => {
+    await go("Clients");
+    await page.getByRole("button", { name: "New client" }).click();
+    await dialog().getByLabel("Client name").fill("Lighthouse Labs");
+    await dialog().getByLabel("Billing email").fill("billing@lighthouse.example");
+    await dialog().getByLabel("Hourly rate · USD").fill("12.5.0");
+    await dialog().getByRole("button", { name: "Create client" }).click();
+    await dialog().getByText("Enter a dollar amount with up to two decimal places.").waitFor();
+    await dialog().getByLabel("Hourly rate · USD").fill("140");
+    await dialog().getByRole("button", { name: "Create client" }).click();
+    await dialog().waitFor({ state: "detached" });
+    await page.getByRole("link", { name: /Lighthouse Labs/ }).click();
+    await page.getByText("CLIENT WORKSPACE").waitFor();
+
+    await page.getByRole("button", { name: "New project" }).click();
+    await dialog().getByLabel("Project name").fill("Beacon app");
+    assert.equal(await dialog().getByLabel("Client", { exact: true }).inputValue(), new URL(page.url()).pathname.split("/")[2]);
+    await dialog().getByLabel("Billing model").selectOption("hourly");
+    await dialog().getByLabel("Hourly rate · USD").fill("150");
+    await dialog().getByLabel("Estimated hours").fill("12.5");
+    await dialog().getByRole("button", { name: "Create project" }).click();
+    await dialog().waitFor({ state: "detached" });
+    await page.getByRole("link", { name: "Beacon app" }).waitFor();
+    await screenshot("client");
+  });
+
+  it("adds manual time, then keeps overlapping time only when acknowledged", async () => {
+    await go("Time");
+    await page.getByRole("button", { name: "Add time" }).first().click();
+    await dialog().getByLabel("Project", { exact: true }).selectOption({ label: "Lighthouse Labs / Beacon app" });
+    await dialog().getByLabel("What did you work on?").fill("Beacon onboarding screens");
+    await dialog().getByLabel("Hours", { exact: true }).fill("1");
+    await dialog().getByRole("button", { name: "Save time" }).click();
+    await dialog().waitFor({ state: "detached" });
+    await page.getByRole("button", { name: "Beacon onboarding screens" }).waitFor();
+
+    await page.getByRole("button", { name: "Add time" }).first().click();
+    await dialog().getByLabel("Project", { exact: true }).selectOption({ label: "Lighthouse Labs / Beacon app" });
+    await dialog().getByLabel("What did you work on?").fill("Beacon release notes");
+    await dialog().getByLabel("Hours", { exact: true }).fill("0");
+    await dialog().getByLabel("Minutes", { exact: true }).fill("30");
+    await dialog().getByRole("button", { name: "Save time" }).click();
+    await dialog().getByRole("alert").getByText(/overlaps another entry/).waitFor();
+    await dialog().getByLabel("I reviewed and want to keep any overlapping time").check();
+    await dialog().getByRole("button", { name: "Save time" }).click();
+    await dialog().waitFor({ state: "detached" });
+    const overlapping = page.locator(".entry-row", { hasText: "Beacon release notes" });
+    await overlapping.getByRole("img", { name: "Overlapping time" }).waitFor();
+    // The earlier entry is flagged too.
+    await page.locator(".entry-row", { hasText: "Beacon onboarding screens" }).getByRole("img", { name: "Overlapping time" }).waitFor();
+  });
+
+  it("reviews an entry and splits it", async () => {
+    await page.getByRole("tab", { name: "Needs review" }).click();
+    await page.getByRole("button", { name: "Beacon onboarding screens" }).click();
+    await dialog().getByLabel("Client-facing work description").fill("Beacon onboarding screens and copy");
+    await dialog().getByRole("button", { name: "Save & mark reviewed" }).click();
+    await dialog().waitFor({ state: "detached" });
+    await page.getByRole("tab", { name: "All work" }).click();
+    const reviewed = page.locator(".entry-row", { hasText: "Beacon onboarding screens and copy" });
+    await reviewed.getByText("Billable").waitFor();
+
+    await page.getByRole("button", { name: "Split an entry" }).first().click();
+    assert.equal(await dialog().getByRole("heading").textContent(), "Split this entry");
+    await dialog().getByLabel("Minutes in the first part").selectOption("20");
+    await dialog().getByRole("button", { name: "Split entry" }).click();
+    await dialog().waitFor({ state: "detached" });
+    await page.waitForFunction(
+      () => [...document.querySelectorAll(".entry-description")].filter((b) => b.textContent === "Beacon onboarding screens and copy").length === 2,
+    );
+    await screenshot("time");
+  });
+
+  it("shows the new work on Today and in Reports", async () => {
+    await go("Today");
+    await page.waitForFunction(
+      (before) => document.querySelector(".metric-tile .metric-value")?.textContent?.trim() !== before,
+      trackedBefore,
+    );
+    assert.notEqual(await tileValue("TIME TRACKED"), trackedBefore);
+    await go("Reports");
+    const utilisation = page.locator(".metric-tile", { hasText: "TIME UTILIZATION" }).locator(".metric-sub");
+    await page.waitForFunction(
+      (before) =>
+        [...document.querySelectorAll(".metric-tile")].find((t) => t.textContent.includes("TIME UTILIZATION"))?.querySelector(".metric-sub")
+          ?.textContent !== before,
+      utilisationBefore,
+    );
+    assert.notEqual(await utilisation.textContent(), utilisationBefore);
+    await screenshot("reports");
+    await page.getByRole("button", { name: "How it’s calculated" }).click();
+    await dialog().getByText("Numbers you can explain").waitFor();
+    await page.keyboard.press("Escape");
+  });
+
+  it("answers an unknown client with its own page", async () => {
+    await page.goto(`${server.url}/clients/00000000-0000-4000-8000-000000000000`);
+    await page.getByText("Client not found").waitFor();
+  });
+});

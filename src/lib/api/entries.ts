@@ -1,0 +1,36 @@
+import { apiPost, apiRequest } from "../api-client";
+import { acknowledgedReply, createdReply } from "../schemas/account";
+
+export interface NewEntry {
+  projectId: string;
+  description: string;
+  startedAt: string;
+  endedAt: string;
+  billable: boolean;
+  acknowledgeOverlap: boolean;
+}
+
+export function createEntry(entry: NewEntry, key: string): Promise<{ id: string }> {
+  return apiPost("/api/v1/entries", createdReply, entry, key);
+}
+
+export interface EntryChange {
+  version: number;
+  description?: string;
+  reviewed?: boolean;
+  delete?: boolean;
+  splitSeconds?: number;
+  startedAt?: string;
+  endedAt?: string;
+  billable?: boolean;
+  acknowledgeOverlap?: boolean;
+}
+
+/** Review, correction and removal send no key; a split sends one (`key`). */
+export function changeEntry(id: string, change: EntryChange, key?: string): Promise<unknown> {
+  return apiRequest(`/api/v1/entries/${encodeURIComponent(id)}`, acknowledgedReply, {
+    method: "PATCH",
+    data: change,
+    ...(key === undefined ? {} : { key }),
+  });
+}

@@ -1,0 +1,108 @@
+import { useState, type FormEvent } from "react";
+import { Button } from "../../components/ui/Button";
+import { ErrorMessage } from "../../components/ui/ErrorMessage";
+import { Field } from "../../components/ui/Field";
+import { Modal } from "../../components/ui/Modal";
+import { createProject } from "../../lib/api/work";
+import { formError } from "../../lib/form-errors";
+import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
+import { useWorkspace } from "../../lib/workspace-context";
+import type { BillingModel } from "../../lib/schemas/common";
+import { BILLING_MODEL_OPTIONS, projectBody, takesFee, type ProjectForm } from "./project-form";
+
+const fieldMessages = { name: "Enter a project name.", description: "Keep the description under 2,000 characters." };
+
+/** Creates a project under a client that is not archived (preset when opened from a client). */
+export function ProjectDialog({ clientId = "", onClose }: { clientId?: string; onClose: () => void }) {
+  const { snapshot } = useWorkspace();
+  const clients = snapshot.clients.filter((client) => client.archived_at === null);
+  const [form, setForm] = useState<ProjectForm>({
+    name: "",
+    clientId,
+    description: "",
+    model: "hourly",
+    amount: "",
+    estimateHours: "",
+  });
+  const [invalid, setInvalid] = useState<unknown>(null);
+  const create = useWorkspaceMutation({ send: (body: object, key) => createProject(body, key), onSuccess: onClose });
+
+  const text = (name: Exclude<keyof ProjectForm, "model">) => ({
+    value: form[name],
+    onChange: (event: { target: { value: string } }) => setForm((current) => ({ ...current, [name]: event.target.value })),
+  });
+  const chooseModel = (model: BillingModel) =>
+    // A fee and a rate are different amounts: switching between them starts the field afresh.
+    setForm((current) => ({ ...current, model, amount: takesFee(model) === takesFee(current.model) ? current.amount : "" }));
+
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    let body: object;
+    try {
+      body = projectBody(form);
+    } catch (failure) {
+      setInvalid(formError(failure, fieldMessages));
+      return;
+    }
+    setInvalid(null);
+    create.mutate(body);
+  };
+
+  const fee = takesFee(form.model);
+  return (
+    <Modal title="Make room for good work" description="Choose how this project will be billed. Rates apply prospectively." onClose={onClose}>
+      <form className="modal-form" onSubmit={submit}>
+        <Field label="Project name">
+          <input required maxLength={120} placeholder="Something worth building" {...text("name")} />
+        </Field>
+        <Field label="Client">
+          <select required {...text("clientId")}>
+            <option value="" disabled>
+              Choose a client
+            </option>
+            {clients.map((client) => (
+              <option key={client.id} value={client.id}>
+                {client.name}
+              </option>
+            ))}
+          </select>
+        </Field>
+        <Field label="Description">
+          <textarea rows={2} maxLength={2000} placeholder="What are we working toward?" {...text("description")} />
+        </Field>
+        <Field label="Billing model">
+          <select value={form.model} onChange={(event) => chooseModel(event.target.value as BillingModel)}>
+            {BILLING_MODEL_OPTIONS.map((option) => (
+              <option key={option.value} value={option.value}>
+                {option.label}
+              </option>
+            ))}
+          </select>
+        </Field>
+        <div className="form-grid">
+          {fee ? (
+            <Field label="Agreed fee · USD">
+              <input key="fee" required inputMode="decimal" {...text("amount")} />
+            </Field>
+          ) : (
+            <Field label="Hourly rate · USD">
+              <input key="rate" inputMode="decimal" placeholder="Optional" {...text("amount")} />
+            </Field>
+          )}
+          <Field label="Estimated hours">
+            <input type="number" step={0.25} min={0.25} placeholder="Optional" {...text("estimateHours")} />
+          </Field>
+        </div>
+        <ErrorMessage error={invalid ?? create.error} />
+        <div className="modal-actions">
+          <Button kind="ghost" onClick={onClose}>
+            Cancel
+          </Button>
+          <Button type="submit" busy={create.isPending}>
+            Create project
+          </Button>
+        </div>
+      </form>
+    </Modal>
+  );
+}

@@ -1,0 +1,132 @@
+import { useMemo, useState } from "react";
+import { Download, Search, TriangleAlert } from "lucide-react";
+import { EntryList } from "../../components/entries/EntryList";
+import { useEntryDialogs } from "../../components/entries/useEntryDialogs";
+import { CorrectTimerDialog } from "../../components/timer/CorrectTimerDialog";
+import { Button } from "../../components/ui/Button";
+import { EmptyState } from "../../components/ui/EmptyState";
+import { ErrorMessage } from "../../components/ui/ErrorMessage";
+import { PageHeading } from "../../components/ui/Headings";
+import { exportCsv } from "../../lib/api-client";
+import { formatHours } from "../../lib/format";
+import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
+import { useWorkspace } from "../../lib/workspace-context";
+import { SplitEntryDialog } from "./SplitEntryDialog";
+import { splitCandidate } from "./split";
+import { groupByDay, inTab, matchesSearch, TIME_TABS, type TimeTab } from "./time-view";
+
+type SplitTarget = Parameters<typeof SplitEntryDialog>[0]["entry"];
+
+export default function Time() {
+  const { snapshot } = useWorkspace();
+  const { timer, workspace } = snapshot;
+  const zone = workspace.timezone;
+  const [tab, setTab] = useState<TimeTab>("all");
+  const [search, setSearch] = useState("");
+  const [correcting, setCorrecting] = useState(false);
+  const [splitting, setSplitting] = useState<SplitTarget | null>(null);
+  const entryDialogs = useEntryDialogs();
+  const exportTime = useWorkspaceMutation({ send: () => exportCsv("time"), invalidates: [] });
+
+  const days = useMemo(
+    () => groupByDay(snapshot.entries.filter((entry) => inTab(entry, tab) && matchesSearch(entry, search)), zone),
+    [snapshot.entries, tab, search, zone],
+  );
+
+  return (
+    <div className="page time">
+      <PageHeading
+        eyebrow="THE WORK, ACCOUNTED FOR"
+        title="Time well recorded."
+        description="A clear record of where your attention went."
+        actions={
+          <>
+            <Button
+              kind="secondary"
+              busy={exportTime.isPending}
+              icon={<Download size={14} aria-hidden="true" />}
+              onClick={() => exportTime.mutate()}
+            >
+              Export
+            </Button>
+            <Button onClick={() => entryDialogs.addTime()}>Add time</Button>
+          </>
+        }
+      />
+      <ErrorMessage error={exportTime.error} />
+      {timer ? (
+        <section className="notice warning-notice" role="status">
+          <TriangleAlert size={16} aria-hidden="true" />
+          <div>
+            <strong>{timer.project_name} has an active timer</strong>
+            <p className="muted">It keeps running through sleep and app closure. Review it if the duration looks unexpected.</p>
+          </div>
+          <Button kind="secondary" onClick={() => setCorrecting(true)}>
+            Correct end time
+          </Button>
+        </section>
+      ) : null}
+      <div className="time-toolbar">
+        <div className="tabs" role="tablist" aria-label="Time filters">
+          {TIME_TABS.map((item) => (
+            <button
+              key={item.id}
+              type="button"
+              role="tab"
+              aria-selected={tab === item.id}
+              className={tab === item.id ? "tab active" : "tab"}
+              onClick={() => setTab(item.id)}
+            >
+              {item.label}
+            </button>
+          ))}
+        </div>
+        <label className="search-box">
+          <Search size={14} aria-hidden="true" />
+          <input
+            type="search"
+            aria-label="Search time"
+            placeholder="Find some work…"
+            value={search}
+            onChange={(event) => setSearch(event.target.value)}
+          />
+        </label>
+      </div>
+      {days.length === 0 ? (
+        <EmptyState
+          title="Nothing in this view"
+          detail="Your next bit of work will find a home here."
+          action={<Button onClick={() => entryDialogs.addTime()}>Add time</Button>}
+        />
+      ) : (
+        days.map((day) => {
+          const candidate = splitCandidate(day.entries);
+          return (
+            <section key={day.date} className="panel day-panel" aria-label={day.label}>
+              <header className="day-heading">
+                <h2>{day.label}</h2>
+                <span className="mono muted">{formatHours(day.totalSeconds)}</span>
+              </header>
+              <EntryList entries={day.entries} timeZone={zone} onReview={entryDialogs.review} onDuplicate={entryDialogs.duplicate} />
+              {candidate ? (
+                <button type="button" className="text-button" onClick={() => setSplitting(candidate)}>
+                  Split an entry
+                </button>
+              ) : null}
+            </section>
+          );
+        })
+      )}
+      <p className="fine-print">
+        Dates shown in {zone}. Actual seconds are preserved.{" "}
+        {workspace.rounding_minutes > 0
+          ? `Billing rounds each entry up to ${workspace.rounding_minutes} minutes.`
+          : "No billing-time rounding."}{" "}
+        Entries allocated to invoices are locked.
+      </p>
+      {correcting && timer ? <CorrectTimerDialog timer={timer} onClose={() => setCorrecting(false)} /> : null}
+      {splitting ? <SplitEntryDialog key={splitting.id} entry={splitting} onClose={() => setSplitting(null)} /> : null}
+      {entryDialogs.dialogs}
+    </div>
+  );
+}
