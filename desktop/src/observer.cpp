@@ -7,14 +7,13 @@
 
 namespace kes::desktop {
 
-void Observer::cycle(NativeState& state) {
+void Observer::cycle(NativeState& state, tracking::ChangeHint& hint) {
     auto tracking = state.tracking.lock();
     if (!tracking) return;  // poisoned: every later cycle is skipped too
     auto& current = **tracking;
     if (current.storage_error || !current.active_workspace) return;
     const std::string workspace = *current.active_workspace;
-    current.tracker.poll(workspace, tracking::now());
-    // Saved every cycle, changed or not.
+    current.tracker.poll(workspace, tracking::now(), hint);
     if (auto saved = current.tracker.save(current.store_path); !saved) {
         current.storage_error = saved.error();
     }
@@ -24,6 +23,7 @@ Observer::Observer(std::shared_ptr<NativeState> state, std::chrono::milliseconds
     : thread_([state = std::move(state), pause](std::stop_token stop) {
           std::mutex mutex;
           std::condition_variable_any wake;
+          const auto hint = tracking::platform_change_hint();
           for (;;) {
               {
                   // The pause runs from the end of one cycle to the start of the next.
@@ -32,7 +32,7 @@ Observer::Observer(std::shared_ptr<NativeState> state, std::chrono::milliseconds
                   if (stop.stop_requested()) return;
               }
               try {
-                  cycle(*state);
+                  cycle(*state, *hint);
               } catch (...) {
                   return;  // the lock is poisoned; observation ends for this run
               }

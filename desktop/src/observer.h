@@ -1,9 +1,11 @@
 #pragma once
 // The background observer: every `pause` it takes the tracking lock, lets the
-// tracker sample and infer for the active workspace, and saves the store. It
-// idles without an active workspace or with a storage error; a failed save
-// becomes the storage error; a fault inside a cycle poisons the lock (the
-// holder leaves by the exception) and ends the thread.
+// tracker sample and infer for the active workspace, and saves the store (which
+// leaves the file alone when nothing changed). The platform's change hint, kept
+// by the thread, spares sampling repositories where nothing happened. It idles
+// without an active workspace or with a storage error; a failed save becomes
+// the storage error; a fault inside a cycle poisons the lock (the holder leaves
+// by the exception) and ends the thread.
 //
 // The program starts one with a 30-second pause and never stops it; it ends with
 // the process. Tests use a short pause; the destructor stops and joins.
@@ -12,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "kes/tracking/change_hint.h"
 #include "native_state.h"
 
 namespace kes::desktop {
@@ -26,7 +29,7 @@ public:
     Observer& operator=(const Observer&) = delete;
 
     // One observation cycle (the thread runs these); exposed for tests.
-    static void cycle(NativeState& state);
+    static void cycle(NativeState& state, tracking::ChangeHint& hint);
 
 private:
     std::jthread thread_;

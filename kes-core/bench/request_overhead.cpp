@@ -1,5 +1,5 @@
 // What the client adds on top of libcurl: 2,000 small JSON requests through
-// Client::request on 4 threads against a TLS server on loopback, compared in
+// Client::request_json (the request proxy's call) on 4 threads against a TLS server on loopback, compared in
 // the same run with the same requests through one bare reused libcurl handle
 // per thread. The ratio compares the CPU time of the requesting threads, which
 // is where the client's own work shows and which other load on the machine
@@ -110,7 +110,7 @@ Timing client_round(const kes::Client& client, std::atomic<int>& failures) {
     return timed([&] {
         kes::Client copy = client;  // as each command does
         for (int i = 0; i < request_count / thread_count; ++i)
-            if (!copy.request("GET", "/api/v1/ping")) ++failures;
+            if (!copy.request_json("GET", "/api/v1/ping")) ++failures;
     });
 }
 

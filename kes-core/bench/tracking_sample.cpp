@@ -13,32 +13,12 @@
 #include "kes/git.h"
 #include "kes/tracking/records.h"
 #include "kes/tracking/sampling.h"
+#include "source_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kes::tracking::Tracker;
-
-// A source tree shaped like a mid-sized monorepo: packages, nested feature
-// folders, a mix of file kinds, and a few build outputs Git ignores.
-void generate(const fs::path& top, int files) {
-    const char* kinds[] = {"index.ts", "component.tsx", "styles.css", "README.md", "handler.go", "model.py",
-                           "utils.rs", "config.json", "app.test.ts", "schema.sql"};
-    int written = 0;
-    for (int package = 0; written < files; ++package) {
-        for (int feature = 0; feature < 20 && written < files; ++feature) {
-            fs::path folder = top / "packages" / ("package-" + std::to_string(package)) / "src" /
-                              ("feature_" + std::to_string(feature)) / (feature % 3 == 0 ? "internal" : "public");
-            fs::create_directories(folder);
-            for (int f = 0; f < 25 && written < files; ++f, ++written) {
-                std::ofstream(folder / (std::to_string(f) + "_" + kinds[f % 10])) << "content " << written << '\n';
-            }
-        }
-    }
-    std::ofstream(top / ".gitignore") << "*.o\n";
-    fs::create_directories(top / "build");
-    for (int i = 0; i < 200; ++i) std::ofstream(top / "build" / ("out" + std::to_string(i) + ".o")) << i;
-}
 
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -53,7 +33,7 @@ int main() {
     std::string pattern = (fs::temp_directory_path() / "kes-bench-sample-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return 1;
     const fs::path top = fs::canonical(pattern);
-    generate(top, 19'980);  // with .gitignore and the drafts: 19,991 listed files
+    kes::bench::generate_source_tree(top, 19'980);  // with .gitignore and the drafts: 19,991 listed files
     const std::string cd = "cd '" + top.string() + "' && ";
     if (!run(cd + "git init -q -b main . && git config user.name Bench && git config user.email bench@example.com"
                   " && git add -A && git commit -q -m tree >/dev/null")) return 1;

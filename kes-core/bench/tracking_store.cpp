@@ -1,12 +1,15 @@
 // Store save and load times for a large activity store: 200 repositories and
-// 2,000 sessions of 50 evidence entries each.
+// 2,000 sessions of 50 evidence entries each; and what saving costs when
+// nothing changed, as after every quiet observation (120 an hour).
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,22 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// Bytes this process has handed to write() so far.
+long long written_bytes() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:") return value;
+    return -1;
+}
+
+double cpu_ms() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
 }  // namespace
 
 int main() {
@@ -72,11 +91,12 @@ int main() {
     if (::mkdtemp(pattern.data()) == nullptr) return 1;
     const fs::path dir = pattern;
     const fs::path store = dir / "development-activity-v1.json";
-    const Tracker tracker = large_tracker();
+    Tracker tracker = large_tracker();
 
     using Clock = std::chrono::steady_clock;
     std::vector<double> save_ms, load_ms;
     for (int i = 0; i < 12; ++i) {
+        tracker.settings.minimum_seconds = static_cast<std::uint64_t>(i);  // a change, so the file is written
         auto start = Clock::now();
         if (!tracker.save(store)) return 1;
         save_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
@@ -86,9 +106,23 @@ int main() {
         if (!loaded || loaded->sessions.size() != tracker.sessions.size()) return 1;
     }
     const auto size = fs::file_size(store);
+
+    // Quiet cycles: the same tracker saved again and again.
+    constexpr int quiet_saves = 10;
+    std::vector<double> unchanged_ms;
+    const long long written_before = written_bytes();
+    for (int i = 0; i < quiet_saves; ++i) {
+        double start = cpu_ms();
+        if (!tracker.save(store)) return 1;
+        unchanged_ms.push_back(cpu_ms() - start);
+    }
+    const long long written = written_bytes() - written_before;
+    if (written_before < 0) return 1;
     std::printf("bench store-save-ms: %.2f ms\n", median(save_ms));
     std::printf("bench store-load-ms: %.2f ms\n", median(load_ms));
     std::printf("bench store-file-size: %.0f KiB\n", static_cast<double>(size) / 1024.0);
+    std::printf("bench store-unchanged-save-cpu-ms: %.2f ms\n", median(unchanged_ms));
+    std::printf("bench store-idle-bytes-per-hour: %.0f bytes\n", static_cast<double>(written) / quiet_saves * 120);
     fs::remove_all(dir);
     return 0;
 }

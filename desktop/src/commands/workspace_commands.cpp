@@ -23,12 +23,13 @@ Answer api_request(const CommandContext& context, const Json& values) {
     const bool snapshot = is_snapshot_request(method, path);
     auto answer = run_on(context.blocking, [client = context.state->client, method, path, body, key] {
         nlohmann::json plain_body = body ? nlohmann::json::parse(body->dump()) : nlohmann::json();
-        return client.request(method, path, body ? &plain_body : nullptr,
-                              key ? std::optional<std::string_view>(*key) : std::nullopt);
+        return client.request_json(method, path, body ? &plain_body : nullptr,
+                                   key ? std::optional<std::string_view>(*key) : std::nullopt);
     });
     if (!answer) return fail(messages::native_request_task_failed);
     if (!*answer) return fail(answer->error());
-    auto value = Json::parse(answer->value().dump());
+    // Read once, into the answer's own document: the client only checked the text.
+    auto value = Json::parse(answer->value());
     if (snapshot) {
         if (auto adopted = adopt_snapshot(*context.state, value); !adopted) return fail(adopted.error());
     }

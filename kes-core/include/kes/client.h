@@ -82,7 +82,13 @@ public:
     [[nodiscard]] Result<std::string> request_text(std::string_view method, std::string_view path,
                                                    const nlohmann::json* body = nullptr,
                                                    std::optional<std::string_view> key = std::nullopt) const;
-    // request_text, parsed as JSON.
+    // request_text, checked to be one JSON value nested at most 512 levels
+    // deep ("The server returned an invalid response." otherwise) and handed
+    // on as it came, without building a document.
+    [[nodiscard]] Result<std::string> request_json(std::string_view method, std::string_view path,
+                                                   const nlohmann::json* body = nullptr,
+                                                   std::optional<std::string_view> key = std::nullopt) const;
+    // request_json, parsed.
     [[nodiscard]] Result<nlohmann::json> request(std::string_view method, std::string_view path,
                                                  const nlohmann::json* body = nullptr,
                                                  std::optional<std::string_view> key = std::nullopt) const;

@@ -12,27 +12,38 @@ namespace {
 // Answers nested deeper than this are refused: serialising such a value again
 // (as the shell does for the user interface) recurses once per level and
 // would exhaust the stack. Real answers nest a handful of levels.
-constexpr int max_json_nesting = 512;
+constexpr std::size_t max_json_nesting = 512;
 
-bool nests_deeper_than(std::string_view text, int limit) noexcept {
-    int depth = 0;
-    bool in_string = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (in_string) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
+// Reads a reply as JSON events without building a document: syntax and nesting
+// are all a caller that hands the text on needs checked.
+class ReplyCheck {
+public:
+    using json = nlohmann::json;
+
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(json::number_integer_t) { return true; }
+    bool number_unsigned(json::number_unsigned_t) { return true; }
+    bool number_float(json::number_float_t, const json::string_t&) { return true; }
+    bool string(json::string_t&) { return true; }
+    bool binary(json::binary_t&) { return true; }
+    bool key(json::string_t&) { return true; }
+    bool start_object(std::size_t) { return ++depth_ <= max_json_nesting; }
+    bool start_array(std::size_t) { return ++depth_ <= max_json_nesting; }
+    bool end_object() { return --depth_, true; }
+    bool end_array() { return --depth_, true; }
+    bool parse_error(std::size_t, const std::string&, const json::exception&) { return false; }
+
+private:
+    std::size_t depth_ = 0;
+};
+
+bool is_acceptable_json(std::string_view text) {
+    ReplyCheck check;
+    return nlohmann::json::sax_parse(text, &check);
 }
+
+constexpr std::string_view invalid_response = "The server returned an invalid response.";
 
 }  // namespace
 
@@ -59,13 +70,19 @@ Result<std::string> Client::request_text(std::string_view method, std::string_vi
     return text;
 }
 
+Result<std::string> Client::request_json(std::string_view method, std::string_view path,
+                                         const nlohmann::json* body, std::optional<std::string_view> key) const {
+    auto text = request_text(method, path, body, key);
+    if (text && !is_acceptable_json(*text)) return fail(std::string(invalid_response));
+    return text;
+}
+
 Result<nlohmann::json> Client::request(std::string_view method, std::string_view path,
                                        const nlohmann::json* body, std::optional<std::string_view> key) const {
-    auto text = request_text(method, path, body, key);
+    auto text = request_json(method, path, body, key);
     if (!text) return std::unexpected(std::move(text.error()));
-    if (nests_deeper_than(*text, max_json_nesting)) return fail("The server returned an invalid response.");
     auto value = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded()) return fail("The server returned an invalid response.");
+    if (value.is_discarded()) return fail(std::string(invalid_response));
     return value;
 }
 

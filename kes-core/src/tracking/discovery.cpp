@@ -84,6 +84,10 @@ bool ignored(std::string_view path) noexcept {
                        [&](std::string_view suffix) { return path.ends_with(suffix); });
 }
 
+bool ignored_folder(std::string_view name) noexcept {
+    return std::find(ignored_components.begin(), ignored_components.end(), name) != ignored_components.end();
+}
+
 Result<std::vector<fs::path>> discover(const fs::path& workspace, const DiscoveryLimits& limits) {
     std::error_code error;
     fs::path start = fs::canonical(workspace, error);

@@ -216,11 +216,17 @@ std::vector<FileMetadata> look_up_all(const std::string& top, std::span<const st
 
 }  // namespace
 
-Result<Sample> sample(const Repository& repository) {
+Result<void> verify_identity(const Repository& repository) {
     const fs::path top(repository.path);
     std::error_code error;
     fs::path canonical = fs::canonical(top, error);
     if (error || canonical != top || file_id(top) != repository.file_id) return fail(std::string(moved_message));
+    return {};
+}
+
+Result<Sample> sample(const Repository& repository) {
+    if (auto identity = verify_identity(repository); !identity) return fail(std::move(identity.error()));
+    const fs::path top(repository.path);
 
     // Branch and head are read while the files are listed and looked up: each Git
     // run costs a process start and the runner's polling, and they are independent.

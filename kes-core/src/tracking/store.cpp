@@ -1,10 +1,12 @@
 // The activity store file: whole-file reads at start-up and atomic whole-file
-// rewrites after every change.
+// rewrites whenever its content changes.
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 
 #include "kes/tracking/json.h"
@@ -62,6 +64,26 @@ bool write_all(int fd, std::string_view data) {
     return true;
 }
 
+// True when `path` is already the store this save would write: a regular file
+// (not a link), owner-only like every saved store, holding exactly `content`.
+bool holds_exactly(const fs::path& path, std::string_view content) {
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!file.valid() || ::fstat(file.get(), &info) != 0) return false;
+    if (!S_ISREG(info.st_mode) || (info.st_mode & 07777) != 0600) return false;
+    if (static_cast<std::uint64_t>(info.st_size) != content.size()) return false;
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return content.empty();
+        const auto read = static_cast<std::size_t>(n);
+        if (read > content.size() || std::memcmp(buffer, content.data(), read) != 0) return false;
+        content.remove_prefix(read);
+    }
+}
+
 // A rename is durable only once the folder entry itself reaches the device.
 bool sync_folder(const fs::path& folder) {
     FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -106,14 +128,16 @@ Result<void> Tracker::save(const fs::path& path) const {
     fs::create_directories(folder, error);
     if (error) return fail("Cannot create local activity store");
 
+    std::string buffer;
+    buffer.reserve(estimated_size(*this));
+    if (auto encoded = append_json(buffer, *this); !encoded) return encoded;
+    // Rewriting the same bytes every cycle would only wear the disk.
+    if (holds_exactly(path, buffer)) return {};
+
     fs::path temporary = path;
     temporary.replace_extension("tmp");
     FileHandle file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (!file.valid()) return fail("Cannot save local activity");
-
-    std::string buffer;
-    buffer.reserve(estimated_size(*this));
-    if (auto encoded = append_json(buffer, *this); !encoded) return encoded;
 
     if (!write_all(file.get(), buffer)) return fail("Cannot write local activity");
     if (::fsync(file.get()) != 0) return fail("Cannot persist local activity");

@@ -109,6 +109,9 @@ TEST_F(ClientOnServer, AnswersBecomeTextValuesOrErrors) {
     const Case cases[] = {
         {200, R"({"a":[1,2]})", "application/json", R"({"a":[1,2]})", json::parse(R"({"a":[1,2]})")},
         {201, "[]", "application/json", "[]", json::array()},
+        {200, " { \"a\" : [ 1 , 2.5e3 ] }\n", "application/json", " { \"a\" : [ 1 , 2.5e3 ] }\n",
+         json::parse(R"({"a":[1,2500.0]})")},
+        {200, "{} {}", "application/json", "{} {}", kes::fail("The server returned an invalid response.")},
         {204, "", "", "", kes::fail("The server returned an invalid response.")},
         {200, "not json", "text/plain", "not json", kes::fail("The server returned an invalid response.")},
         {404, "", "", kes::fail(""), kes::fail("")},
@@ -127,6 +130,9 @@ TEST_F(ClientOnServer, AnswersBecomeTextValuesOrErrors) {
         });
         EXPECT_EQ(c.request_text("GET", "/api/v1/thing"), k.text) << k.status << " " << k.body.substr(0, 80);
         EXPECT_EQ(c.request("GET", "/api/v1/thing"), k.value) << k.status << " " << k.body.substr(0, 80);
+        // The proxy's way: the very text, once it reads as JSON.
+        auto json_text = k.value ? k.text : kes::Result<std::string>(kes::fail(k.value.error()));
+        EXPECT_EQ(c.request_json("GET", "/api/v1/thing"), json_text) << k.status << " " << k.body.substr(0, 80);
     }
     // The redirect was answered, never followed.
     for (const auto& sent : seen()) EXPECT_EQ(sent.target, "/api/v1/thing");

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -168,6 +169,49 @@ TEST(Store, RoundTripsAndRewritesIdenticalBytes) {
     EXPECT_EQ(read_file(store), first);
     ASSERT_TRUE(loaded->save(store));
     EXPECT_EQ(read_file(store), first);
+}
+
+ino_t inode_of(const fs::path& file) {
+    struct stat info {};
+    return ::lstat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST(Store, SavingTheSameBytesLeavesTheFileAlone) {
+    TempDir dir;
+    const auto store = dir / "development-activity-v1.json";
+    Tracker tracker = rich_tracker();
+    ASSERT_TRUE(tracker.save(store));
+    const ino_t written = inode_of(store);
+    tracker.last_observation = 1'700'000'000;  // in memory only: the bytes stay the same
+    tracker.repositories[0].baseline = Sample{"main", "abc", 7};
+    ASSERT_TRUE(tracker.save(store));
+    EXPECT_EQ(inode_of(store), written);
+    EXPECT_FALSE(fs::exists(dir / "development-activity-v1.tmp"));
+
+    // Anything but the same owner-only file with the same bytes is replaced.
+    struct Case { std::string name; std::function<void()> alter; };
+    const Case cases[] = {
+        {"other bytes", [&] { write_file(store, read_file(store) + " "); }},
+        {"same length", [&] { auto text = read_file(store); text[text.size() - 2] = ' '; write_file(store, text); }},
+        {"loose mode", [&] { fs::permissions(store, fs::perms::others_read, fs::perm_options::add); }},
+        {"a link to the same bytes", [&] {
+             fs::copy_file(store, dir / "copy.json", fs::copy_options::overwrite_existing);
+             fs::remove(store);
+             fs::create_symlink(dir / "copy.json", store);
+         }},
+        {"tracker changed", [&] { tracker.settings.idle_seconds += 60; }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(tracker.save(store));
+        c.alter();
+        const ino_t before = inode_of(store);
+        ASSERT_TRUE(tracker.save(store)) << c.name;
+        EXPECT_NE(inode_of(store), before) << c.name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(store))) << c.name;
+        auto loaded = Tracker::load(store);
+        ASSERT_TRUE(loaded) << c.name;
+        EXPECT_EQ(loaded->settings, tracker.settings) << c.name;
+    }
 }
 
 TEST(Store, LoadingClosesOpenSessionsAsInterrupted) {

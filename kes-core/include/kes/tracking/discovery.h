@@ -24,6 +24,10 @@ namespace kes::tracking {
 // observed or searched: build output, dependencies, Git's own folder, lock and log files.
 [[nodiscard]] bool ignored(std::string_view path) noexcept;
 
+// True for a folder name whose contents `ignored` always excludes (the name
+// rules only: a folder named "app.log" still holds observed files).
+[[nodiscard]] bool ignored_folder(std::string_view name) noexcept;
+
 // Bounds of one search below a workspace folder.
 struct DiscoveryLimits {
     std::size_t visits = 2000;  // folders looked at

@@ -18,6 +18,8 @@
 
 namespace kes::tracking {
 
+class ChangeHint;
+
 // Whole seconds since the Unix epoch.
 using Time = std::uint64_t;
 
@@ -107,7 +109,8 @@ struct Tracker {
     [[nodiscard]] static Result<Tracker> load(const std::filesystem::path& path);
 
     // Rewrites the whole store at `path` through a temporary file and an atomic
-    // rename, flushed to the device (the file and its folder).
+    // rename, flushed to the device (the file and its folder). A store that
+    // already holds these exact bytes (a regular owner-only file) is left alone.
     [[nodiscard]] Result<void> save(const std::filesystem::path& path) const;
 
     // Approves the repository containing `path` for `workspace_id`, or refreshes
@@ -117,6 +120,10 @@ struct Tracker {
     // Samples every repository of `workspace_id` that is due and observes the
     // results at `now`. Runs Git; never fails (failures land on the repositories).
     void poll(std::string_view workspace_id, Time now);
+    // The same, keeping a repository's previous sample (its baseline) where
+    // `hint` vouches that nothing changed since it was taken; the identity check
+    // still runs. Repositories that are not due are forgotten by the hint.
+    void poll(std::string_view workspace_id, Time now, ChangeHint& hint);
 
     // Infers sessions from samples taken at `now`. Pure: no I/O; never fails.
     void observe(std::span<const Observation> samples, Time now);

@@ -11,4 +11,9 @@ namespace kes::tracking {
 // Reads only the repository's `path` and `fileId`.
 [[nodiscard]] Result<Sample> sample(const Repository& repository);
 
+// The first step of `sample`, without Git: fails with the "moved or changed
+// identity" message unless `path` is still canonical and still the folder
+// whose identity was recorded at approval.
+[[nodiscard]] Result<void> verify_identity(const Repository& repository);
+
 }  // namespace kes::tracking
