@@ -30,8 +30,14 @@ public:
     bool key(json::string_t&) { return true; }
     bool start_object(std::size_t) { return ++depth_ <= max_json_nesting; }
     bool start_array(std::size_t) { return ++depth_ <= max_json_nesting; }
-    bool end_object() { return --depth_, true; }
-    bool end_array() { return --depth_, true; }
+    bool end_object() {
+        --depth_;
+        return true;
+    }
+    bool end_array() {
+        --depth_;
+        return true;
+    }
     bool parse_error(std::size_t, const std::string&, const json::exception&) { return false; }
 
 private:

@@ -199,11 +199,11 @@ protected:
     void SetUp() override {
         test::committed_repository(dir / "a");
         test::committed_repository(dir / "b");
-        a = repository("a");
-        b = repository("b");
+        a = named("a");
+        b = named("b");
     }
 
-    Repository repository(std::string_view name) {
+    Repository named(std::string_view name) {
         Repository repository;
         repository.id = std::string(name);
         repository.path = fs::canonical(dir / name).string();
