@@ -6,7 +6,7 @@
 
 #include <ctime>
 
-#include "http/json_writer.h"
+#include "util/json_writer.h"
 #include "services/billing_rules.h"
 #include "test_server.h"
 

@@ -11,6 +11,7 @@
 #include "app/pipeline.h"
 #include "db/migrations.h"
 #include "handlers/routes.h"
+#include "http/api_error.h"
 #include "util/crypto.h"
 
 namespace kes::server {

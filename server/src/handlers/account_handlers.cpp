@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "handlers/reply.h"
 #include "handlers/routes.h"
 #include "http/fields.h"
 #include "services/accounts.h"
@@ -10,16 +11,53 @@
 namespace kes::server {
 namespace {
 
-Reply ok_reply() {
-    Reply reply;
-    reply.body = Json{{"ok", true}};
-    return reply;
+// Only paths of this app are allowed as destinations, never another site.
+bool is_app_path(const std::string& path) {
+    return path.size() <= 200 && path.starts_with('/') && !path.starts_with("//") &&
+           path.find('\\') == std::string::npos && path.find_first_of("\r\n\t ") == std::string::npos;
+}
+
+// POST /api/auth/sign-in/magic-link
+Outcome<store::SignInLink> decode_sign_in_link(const Json& body) {
+    Fields f(body);
+    store::SignInLink link;
+    link.email = f.email("email");
+    link.callback_url = f.text("callbackURL", 200, "/today");
+    link.new_user_callback_url = f.text("newUserCallbackURL", 200, "/onboard");
+    if (f.ok() && (!is_app_path(link.callback_url) || !is_app_path(link.new_user_callback_url))) {
+        f.fail("Sign-in links can only lead to a page of this workspace.");
+    }
+    KES_CHECK(f);
+    for (auto& c : link.email) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return link;
+}
+
+// POST /api/onboard
+Outcome<accounts::Onboarding> decode_onboarding(const Json& body) {
+    Fields f(body);
+    accounts::Onboarding input;
+    input.name = f.trimmed("name", 1, 120);
+    input.business_email = f.email("businessEmail");
+    input.business_address = f.text("businessAddress", 2000);
+    input.timezone = f.text("timezone", 64);
+    if (f.ok() && !is_time_zone(input.timezone)) f.fail("Choose a valid IANA time zone");
+    input.default_rate = f.money("defaultRate");
+    KES_CHECK(f);
+    return input;
+}
+
+// POST /api/v1/devices
+Outcome<accounts::NewDevice> decode_new_device(const Json& body) {
+    Fields f(body);
+    accounts::NewDevice device;
+    device.name = f.trimmed("name", 1, 120);
+    device.kind = f.one_of("kind", {"desktop", "cli"});
+    KES_CHECK(f);
+    return device;
 }
 
 Outcome<Reply> config(RequestContext& ctx) {
-    Reply reply;
-    reply.body = Json{{"appUrl", ctx.options.app_url}, {"googleEnabled", false}, {"demoEnabled", ctx.options.demo}};
-    return reply;
+    return json_reply({{"appUrl", ctx.options.app_url}, {"googleEnabled", false}, {"demoEnabled", ctx.options.demo}});
 }
 
 // 2xx only for a live device token: the desktop checks a pasted token with it.
@@ -27,10 +65,8 @@ Outcome<Reply> session(RequestContext& ctx) {
     if (!ctx.principal || ctx.principal->via_cookie) {
         return api_error(401, "UNAUTHORIZED", "This token is not valid. Create a new one in your workspace.");
     }
-    Reply reply;
-    reply.body = Json{{"user", {{"name", ctx.principal->user_name}}},
-                      {"workspaceId", ctx.principal->workspace_id ? Json(*ctx.principal->workspace_id) : Json()}};
-    return reply;
+    return json_reply({{"user", {{"name", ctx.principal->user_name}}},
+                       {"workspaceId", ctx.principal->workspace_id ? Json(*ctx.principal->workspace_id) : Json()}});
 }
 
 Outcome<Reply> demo_sign_in(RequestContext& ctx) {
@@ -38,18 +74,13 @@ Outcome<Reply> demo_sign_in(RequestContext& ctx) {
         return api_error(403, "DEMO_DISABLED", "The demo workspace is not offered by this server.");
     }
     const auto result = accounts::demo_sign_in(ctx.db, ctx.now);
-    Reply reply;
-    reply.body = Json{{"token", result.device_token}};
+    Reply reply = json_reply({{"token", result.device_token}});
     reply.headers.emplace_back("Set-Cookie", accounts::session_cookie(result.session_token, ctx.secure));
     return reply;
 }
 
 Outcome<Reply> sign_out(RequestContext& ctx) {
-    if (ctx.principal) {
-        db::Transaction tx(ctx.db);
-        store::revoke_credential_id(ctx.db, ctx.principal->credential_id, ctx.now);
-        tx.commit();
-    }
+    if (ctx.principal) accounts::sign_out(ctx.db, *ctx.principal, ctx.now);
     Reply reply = ok_reply();
     reply.headers.emplace_back("Set-Cookie", accounts::session_cookie("", ctx.secure));
     return reply;
@@ -59,124 +90,62 @@ Outcome<Reply> social_sign_in(RequestContext&) {
     return api_error(400, "GOOGLE_DISABLED", "Google sign-in is not configured on this workspace. Use an email link instead.");
 }
 
-// Only paths of this app are allowed as destinations, never another site.
-bool is_app_path(const std::string& path) {
-    return path.size() <= 200 && path.starts_with('/') && !path.starts_with("//") &&
-           path.find('\\') == std::string::npos && path.find_first_of("\r\n\t ") == std::string::npos;
-}
-
 Outcome<Reply> magic_link(RequestContext& ctx) {
-    Fields f(ctx.body);
-    store::SignInLink link;
-    link.email = f.email("email");
-    link.callback_url = f.text("callbackURL", 200, "/today");
-    link.new_user_callback_url = f.text("newUserCallbackURL", 200, "/onboard");
-    if (f.ok() && (!is_app_path(link.callback_url) || !is_app_path(link.new_user_callback_url))) {
-        f.fail("Sign-in links can only lead to a page of this workspace.");
-    }
-    if (auto checked = f.check(); !checked) return std::unexpected(checked.error());
-    for (auto& c : link.email) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const std::string token = accounts::create_sign_in_link(ctx.db, link, ctx.now);
+    const auto link = decode_sign_in_link(ctx.body);
+    if (!link) return std::unexpected(link.error());
+    const std::string token = accounts::create_sign_in_link(ctx.db, *link, ctx.now);
     // No mail transport: the development outbox is the server log.
-    ctx.log("outbox sign-in link for " + link.email + ": " + ctx.options.app_url +
+    ctx.log("outbox sign-in link for " + link->email + ": " + ctx.options.app_url +
             "/api/auth/magic-link/verify?token=" + token);
     return ok_reply();
 }
 
 Outcome<Reply> verify_magic_link(RequestContext& ctx) {
-    auto result = accounts::use_sign_in_link(ctx.db, ctx.query("token"), ctx.now);
+    const auto result = accounts::use_sign_in_link(ctx.db, ctx.query("token"), ctx.now);
     if (!result) return std::unexpected(result.error());
-    Reply reply;
+    Reply reply = json_reply({{"redirect", result->redirect}});
     reply.status = 303;
     reply.headers.emplace_back("Set-Cookie", accounts::session_cookie(result->session_token, ctx.secure));
     reply.headers.emplace_back("Location", result->redirect);
-    reply.body = Json{{"redirect", result->redirect}};
     return reply;
 }
 
 Outcome<Reply> onboard(RequestContext& ctx) {
-    Fields f(ctx.body);
-    accounts::Onboarding input;
-    input.name = f.trimmed("name", 1, 120);
-    input.business_email = f.email("businessEmail");
-    input.business_address = f.text("businessAddress", 2000);
-    input.timezone = f.text("timezone", 64);
-    if (f.ok() && !is_time_zone(input.timezone)) f.fail("Choose a valid IANA time zone");
-    input.default_rate = f.money("defaultRate");
-    if (auto checked = f.check(); !checked) return std::unexpected(checked.error());
-    auto id = accounts::onboard(ctx.db, *ctx.principal, input, ctx.now);
-    if (!id) return std::unexpected(id.error());
-    Reply reply;
-    reply.status = 201;
-    reply.body = Json{{"id", *id}};
-    return reply;
+    const auto input = decode_onboarding(ctx.body);
+    if (!input) return std::unexpected(input.error());
+    return created_or(accounts::onboard(ctx.db, *ctx.principal, *input, ctx.now));
 }
 
 Outcome<Reply> list_devices(RequestContext& ctx) {
-    Reply reply;
-    reply.body = Json::array();
-    for (const auto& d : store::list_devices(ctx.db, ctx.principal->user_id)) {
-        Json scopes = Json::array();
-        for (auto scope : accounts::parse_scopes(d.scopes)) scopes.push_back(accounts::scope_words({scope}));
-        reply.body.push_back({{"id", d.id},
-                              {"name", d.name},
-                              {"scopes", scopes},
-                              {"expires_at", format_timestamp(d.expires_at)},
-                              {"revoked_at", d.revoked_at ? Json(format_timestamp(*d.revoked_at)) : Json()}});
-    }
-    return reply;
+    return json_reply(accounts::list_devices(ctx.db, ctx.principal->user_id));
 }
 
 Outcome<Reply> create_device(RequestContext& ctx) {
-    Fields f(ctx.body);
-    const auto name = f.trimmed("name", 1, 120);
-    const auto kind = f.one_of("kind", {"desktop", "cli"});
-    if (auto checked = f.check(); !checked) return std::unexpected(checked.error());
-    db::Transaction tx(ctx.db);
-    const auto issued = accounts::issue_device_token(ctx.db, ctx.principal->user_id, name, kind, ctx.now);
-    tx.commit();
-    Reply reply;
+    const auto device = decode_new_device(ctx.body);
+    if (!device) return std::unexpected(device.error());
+    const auto issued = accounts::create_device(ctx.db, ctx.principal->user_id, *device, ctx.now);
+    Reply reply = json_reply({{"id", issued.id}, {"token", issued.token}});
     reply.status = 201;
-    reply.body = Json{{"id", issued.id}, {"token", issued.token}};
     return reply;
 }
 
 Outcome<Reply> revoke_device(RequestContext& ctx) {
-    db::Transaction tx(ctx.db);
-    if (!store::revoke_credential(ctx.db, ctx.principal->user_id, ctx.param(0), ctx.now)) {
-        return not_found("This device was not found or is already revoked.");
-    }
-    tx.commit();
-    return ok_reply();
+    return ok_or(accounts::revoke_device(ctx.db, ctx.principal->user_id, ctx.param(0), ctx.now));
 }
 
 Outcome<Reply> revoke_all_sessions(RequestContext& ctx) {
-    db::Transaction tx(ctx.db);
-    store::revoke_all_credentials(ctx.db, ctx.principal->user_id, ctx.now);
-    tx.commit();
+    accounts::revoke_all_credentials(ctx.db, ctx.principal->user_id, ctx.now);
     Reply reply = ok_reply();
     reply.headers.emplace_back("Set-Cookie", accounts::session_cookie("", ctx.secure));
     return reply;
 }
 
 Outcome<Reply> operations(RequestContext& ctx) {
-    Json delivery = Json::array();
-    for (const auto& d : store::list_deliveries(ctx.db, ctx.workspace(), ctx.principal->user_id)) {
-        delivery.push_back({{"id", d.id},
-                            {"kind", d.kind},
-                            {"state", d.state},
-                            {"error_code", d.error_code ? Json(*d.error_code) : Json()},
-                            {"created_at", format_timestamp(d.created_at)}});
-    }
-    Reply reply;
-    reply.body = Json{{"delivery", delivery}, {"webhooks", Json::array()}};
-    return reply;
+    return json_reply(deliveries::operations(ctx.db, ctx.workspace(), ctx.principal->user_id));
 }
 
 Outcome<Reply> retry_delivery(RequestContext& ctx) {
-    auto retried = deliveries::retry(ctx.db, ctx.workspace(), ctx.principal->user_id, ctx.param(0), ctx.log);
-    if (!retried) return std::unexpected(retried.error());
-    return ok_reply();
+    return ok_or(deliveries::retry(ctx.db, ctx.workspace(), ctx.principal->user_id, ctx.param(0), ctx.log));
 }
 
 }  // namespace

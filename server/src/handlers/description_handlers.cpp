@@ -12,8 +12,9 @@ namespace {
 constexpr std::size_t kMaxEntries = 500;
 constexpr std::size_t kMaxSessions = 50;
 
-Outcome<Reply> suggest_descriptions(RequestContext& ctx) {
-    Fields f(ctx.body);
+// POST /api/v1/descriptions
+Outcome<descriptions::Request> decode_description_request(const Json& body) {
+    Fields f(body);
     descriptions::Request r;
     r.entry_ids = f.uuid_list("entryIds", kMaxEntries, true);
     r.session_ids = f.uuid_list("sessionIds", kMaxSessions, false);
@@ -24,9 +25,13 @@ Outcome<Reply> suggest_descriptions(RequestContext& ctx) {
         f.fail("Choose at least one time entry or session to describe.");
     }
     KES_CHECK(f);
-    auto body = descriptions::suggest(ctx.db, ctx.workspace(), r);
-    if (!body) return std::unexpected(body.error());
-    return json_reply(std::move(*body));
+    return r;
+}
+
+Outcome<Reply> suggest_descriptions(RequestContext& ctx) {
+    const auto request = decode_description_request(ctx.body);
+    if (!request) return std::unexpected(request.error());
+    return json_or(descriptions::suggest(ctx.db, ctx.workspace(), *request));
 }
 
 }  // namespace

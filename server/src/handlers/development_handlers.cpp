@@ -1,12 +1,11 @@
 // Routes of repositories, development sessions and commit context.
 
+#include "handlers/entry_body.h"
 #include "handlers/reply.h"
 #include "handlers/routes.h"
 #include "http/fields.h"
 #include "services/branch_rules.h"
 #include "services/development.h"
-#include "storage/review_store.h"
-#include "storage/session_store.h"
 
 namespace kes::server {
 namespace {
@@ -35,25 +34,36 @@ const Json* object_list(Fields& f, const Json& body, const char* name, std::size
     return &*it;
 }
 
-Outcome<Reply> list_repositories(RequestContext& ctx) {
-    return json_reply(development::list_repositories(ctx.db, ctx.workspace()));
+bool is_commit_ref(const std::string& ref) {
+    if (ref.size() < 7 || ref.size() > 64) return false;
+    for (char c : ref) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
 }
 
-Outcome<Reply> create_repository(RequestContext& ctx) {
-    Fields f(ctx.body);
+// The identity rule of repositories and commit context.
+void check_identity(Fields& f, const std::string& identity) {
+    if (f.ok() && !development::is_identity(identity)) {
+        f.fail("Identity must be owner/name using letters, digits, \"_\", \".\" and \"-\".");
+    }
+}
+
+// POST /api/v1/repositories
+Outcome<development::NewRepository> decode_new_repository(const Json& body) {
+    Fields f(body);
     development::NewRepository r;
     r.project_id = f.nullish_uuid("projectId");
     r.identity = f.text("identity", 250);
-    if (f.ok() && !development::is_identity(r.identity)) {
-        f.fail("Identity must be owner/name using letters, digits, \"_\", \".\" and \"-\".");
-    }
+    check_identity(f, r.identity);
     r.alias = f.text("alias", 120);
     KES_CHECK(f);
-    return created_or(development::link_repository(ctx.db, ctx.workspace(), r, ctx.now));
+    return r;
 }
 
-Outcome<Reply> patch_repository(RequestContext& ctx) {
-    Fields f(ctx.body);
+// PATCH /api/v1/repositories/{id}
+Outcome<development::RepositorySettings> decode_repository_settings(const Json& body) {
+    Fields f(body);
     development::RepositorySettings s;
     if (!f.has("projectId")) f.fail("Project must be a project or null.");
     s.project_id = f.nullish_uuid("projectId");
@@ -61,7 +71,7 @@ Outcome<Reply> patch_repository(RequestContext& ctx) {
     s.billable = f.boolean("billable");
     s.tracking_enabled = f.boolean("trackingEnabled");
     s.version = f.integer("version", 1, INT64_MAX);
-    if (const Json* rules = f.ok() ? object_list(f, ctx.body, "rules", kMaxRules) : nullptr) {
+    if (const Json* rules = f.ok() ? object_list(f, body, "rules", kMaxRules) : nullptr) {
         for (const auto& item : *rules) {
             Fields rf(item);
             store::BranchRule rule;
@@ -81,15 +91,12 @@ Outcome<Reply> patch_repository(RequestContext& ctx) {
         }
     }
     KES_CHECK(f);
-    return ok_or(development::configure_repository(ctx.db, ctx.workspace(), ctx.param(0), s));
+    return s;
 }
 
-Outcome<Reply> list_sessions(RequestContext& ctx) {
-    return json_reply(development::list_sessions(ctx.db, ctx.workspace()));
-}
-
-Outcome<Reply> create_session(RequestContext& ctx) {
-    Fields f(ctx.body);
+// POST /api/v1/development-sessions
+Outcome<development::NewSession> decode_new_session(const Json& body) {
+    Fields f(body);
     development::NewSession s;
     s.local_id = f.uuid("id");
     s.repository_id = f.uuid("repositoryId");
@@ -98,7 +105,7 @@ Outcome<Reply> create_session(RequestContext& ctx) {
     s.ended_at = f.timestamp("endedAt");
     s.inferred_seconds = f.integer("inferredSeconds", 0, 604800);
     s.merge_seconds = f.integer_or("mergeSeconds", 30, 7200, 300);
-    if (const Json* evidence = f.ok() ? object_list(f, ctx.body, "evidence", kMaxEvidence) : nullptr) {
+    if (const Json* evidence = f.ok() ? object_list(f, body, "evidence", kMaxEvidence) : nullptr) {
         for (const auto& item : *evidence) {
             Fields ef(item);
             store::Evidence e;
@@ -114,31 +121,12 @@ Outcome<Reply> create_session(RequestContext& ctx) {
         }
     }
     KES_CHECK(f);
-    return created_or(development::receive_session(ctx.db, ctx.workspace(), s, ctx.now));
+    return s;
 }
 
-Outcome<Reply> approve_session(RequestContext& ctx) {
-    Fields f(ctx.body);
-    const auto version = f.integer("version", 1, INT64_MAX);
-    entries::NewEntry e;
-    e.project_id = f.uuid("projectId");
-    e.task_id = f.nullish_uuid("taskId");
-    e.description = f.trimmed("description", 1, 2000);
-    e.private_note = f.text("privateNote", 4000);
-    e.started_at = f.timestamp("startedAt");
-    e.ended_at = f.timestamp("endedAt");
-    e.billable = f.boolean_or("billable", true);
-    if (f.has("rateOverride")) e.rate_override = f.money("rateOverride");
-    e.acknowledge_overlap = f.boolean_or("acknowledgeOverlap", false);
-    e.reviewed = true;
-    KES_CHECK(f);
-    auto id = development::approve(ctx.db, ctx.workspace(), ctx.param(0), version, e, ctx.now);
-    if (!id) return std::unexpected(id.error());
-    return json_reply({{"ok", true}, {"time_entry_id", *id}});
-}
-
-Outcome<Reply> session_action(RequestContext& ctx) {
-    Fields f(ctx.body);
+// PATCH /api/v1/development-sessions/{id}
+Outcome<development::SessionAction> decode_session_action(const Json& body) {
+    Fields f(body);
     development::SessionAction a;
     a.version = f.integer("version", 1, INT64_MAX);
     a.action = f.one_of("action", {"edit", "discard", "split", "merge", "delete"});
@@ -156,27 +144,16 @@ Outcome<Reply> session_action(RequestContext& ctx) {
         a.other_version = f.integer("otherVersion", 1, INT64_MAX);
     }
     KES_CHECK(f);
-    auto body = development::act(ctx.db, ctx.workspace(), ctx.param(0), a, ctx.now);
-    if (!body) return std::unexpected(body.error());
-    return json_reply(std::move(*body));
+    return a;
 }
 
-bool is_commit_ref(const std::string& ref) {
-    if (ref.size() < 7 || ref.size() > 64) return false;
-    for (char c : ref) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    }
-    return true;
-}
-
-Outcome<Reply> post_activity(RequestContext& ctx) {
-    Fields f(ctx.body);
-    const auto identity = f.text("identity", 250);
-    if (f.ok() && !development::is_identity(identity)) {
-        f.fail("Identity must be owner/name using letters, digits, \"_\", \".\" and \"-\".");
-    }
-    std::vector<development::Commit> commits;
-    if (const Json* list = f.ok() ? object_list(f, ctx.body, "commits", kMaxCommits) : nullptr) {
+// POST /api/v1/activity
+Outcome<development::CommitContext> decode_commit_context(const Json& body) {
+    Fields f(body);
+    development::CommitContext context;
+    context.identity = f.text("identity", 250);
+    check_identity(f, context.identity);
+    if (const Json* list = f.ok() ? object_list(f, body, "commits", kMaxCommits) : nullptr) {
         for (const auto& item : *list) {
             Fields cf(item);
             development::Commit c;
@@ -189,11 +166,58 @@ Outcome<Reply> post_activity(RequestContext& ctx) {
                 f.fail(ok.error().message);
                 break;
             }
-            commits.push_back(std::move(c));
+            context.commits.push_back(std::move(c));
         }
     }
     KES_CHECK(f);
-    auto added = development::ingest_commits(ctx.db, ctx.workspace(), identity, commits, ctx.now);
+    return context;
+}
+
+Outcome<Reply> list_repositories(RequestContext& ctx) {
+    return json_reply(development::list_repositories(ctx.db, ctx.workspace()));
+}
+
+Outcome<Reply> create_repository(RequestContext& ctx) {
+    const auto repository = decode_new_repository(ctx.body);
+    if (!repository) return std::unexpected(repository.error());
+    return created_or(development::link_repository(ctx.db, ctx.workspace(), *repository, ctx.now));
+}
+
+Outcome<Reply> patch_repository(RequestContext& ctx) {
+    const auto settings = decode_repository_settings(ctx.body);
+    if (!settings) return std::unexpected(settings.error());
+    return ok_or(development::configure_repository(ctx.db, ctx.workspace(), ctx.param(0), *settings));
+}
+
+Outcome<Reply> list_sessions(RequestContext& ctx) {
+    return json_reply(development::list_sessions(ctx.db, ctx.workspace()));
+}
+
+Outcome<Reply> create_session(RequestContext& ctx) {
+    const auto session = decode_new_session(ctx.body);
+    if (!session) return std::unexpected(session.error());
+    return created_or(development::receive_session(ctx.db, ctx.workspace(), *session, ctx.now));
+}
+
+Outcome<Reply> approve_session(RequestContext& ctx) {
+    const auto approval = decode_session_approval(ctx.body);
+    if (!approval) return std::unexpected(approval.error());
+    const auto entry_id =
+        development::approve(ctx.db, ctx.workspace(), ctx.param(0), approval->version, approval->entry, ctx.now);
+    if (!entry_id) return std::unexpected(entry_id.error());
+    return json_reply({{"ok", true}, {"time_entry_id", *entry_id}});
+}
+
+Outcome<Reply> session_action(RequestContext& ctx) {
+    const auto action = decode_session_action(ctx.body);
+    if (!action) return std::unexpected(action.error());
+    return json_or(development::act(ctx.db, ctx.workspace(), ctx.param(0), *action, ctx.now));
+}
+
+Outcome<Reply> post_activity(RequestContext& ctx) {
+    const auto context = decode_commit_context(ctx.body);
+    if (!context) return std::unexpected(context.error());
+    const auto added = development::ingest_commits(ctx.db, ctx.workspace(), *context, ctx.now);
     if (!added) return std::unexpected(added.error());
     return json_reply({{"ok", true}, {"suggestions", *added}});
 }

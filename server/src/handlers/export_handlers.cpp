@@ -8,13 +8,13 @@ namespace kes::server {
 namespace {
 
 Outcome<Reply> export_csv(RequestContext& ctx) {
-    db::Transaction read(ctx.db, false);
-    auto csv = exports::render(ctx.db, ctx.workspace(), ctx.param(0));
+    const std::string& kind = ctx.param(0);
+    auto csv = exports::render(ctx.db, ctx.workspace(), kind);
     if (!csv) return not_found("There is no export of that kind.");
     Reply reply;
     reply.text = std::move(*csv);
     reply.content_type = "text/csv; charset=utf-8";
-    reply.headers.emplace_back("Content-Disposition", "attachment; filename=\"kestrum-" + ctx.param(0) + ".csv\"");
+    reply.headers.emplace_back("Content-Disposition", "attachment; filename=\"kestrum-" + kind + ".csv\"");
     return reply;
 }
 

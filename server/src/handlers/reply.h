@@ -30,6 +30,11 @@ namespace kes::server {
     return ok_reply();
 }
 
+[[nodiscard]] inline Outcome<Reply> json_or(Outcome<Json> outcome) {
+    if (!outcome) return std::unexpected(outcome.error());
+    return json_reply(std::move(*outcome));
+}
+
 [[nodiscard]] inline Outcome<Reply> created_or(const Outcome<std::string>& outcome) {
     if (!outcome) return std::unexpected(outcome.error());
     return created_reply(*outcome);

@@ -8,8 +8,9 @@
 namespace kes::server {
 namespace {
 
-Outcome<Reply> timer_action(RequestContext& ctx) {
-    Fields f(ctx.body);
+// POST /api/v1/timer
+Outcome<timer::Action> decode_timer_action(const Json& body) {
+    Fields f(body);
     timer::Action a;
     a.action = f.one_of("action", {"start", "switch", "pause", "resume", "stop"});
     if (a.action == "start" || a.action == "switch") {
@@ -20,19 +21,29 @@ Outcome<Reply> timer_action(RequestContext& ctx) {
     }
     if (a.action != "start") a.version = f.integer("version", 0, INT64_MAX);
     KES_CHECK(f);
-    auto body = timer::apply(ctx.db, ctx.workspace(), a, ctx.now);
-    if (!body) return std::unexpected(body.error());
-    return json_reply(std::move(*body));
+    return a;
+}
+
+// POST /api/v1/timer/{id}/correct
+Outcome<timer::Correction> decode_correction(const Json& body) {
+    Fields f(body);
+    timer::Correction c;
+    c.ended_at = f.timestamp("endedAt");
+    c.version = f.integer("version", 0, INT64_MAX);
+    KES_CHECK(f);
+    return c;
+}
+
+Outcome<Reply> timer_action(RequestContext& ctx) {
+    const auto action = decode_timer_action(ctx.body);
+    if (!action) return std::unexpected(action.error());
+    return json_or(timer::apply(ctx.db, ctx.workspace(), *action, ctx.now));
 }
 
 Outcome<Reply> correct(RequestContext& ctx) {
-    Fields f(ctx.body);
-    const auto ended_at = f.timestamp("endedAt");
-    const auto version = f.integer("version", 0, INT64_MAX);
-    KES_CHECK(f);
-    auto body = timer::correct(ctx.db, ctx.workspace(), ctx.param(0), ended_at, version, ctx.now);
-    if (!body) return std::unexpected(body.error());
-    return json_reply(std::move(*body));
+    const auto correction = decode_correction(ctx.body);
+    if (!correction) return std::unexpected(correction.error());
+    return json_or(timer::correct(ctx.db, ctx.workspace(), ctx.param(0), *correction, ctx.now));
 }
 
 }  // namespace

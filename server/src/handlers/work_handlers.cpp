@@ -1,5 +1,6 @@
 // Routes of clients, projects, tasks and time entries.
 
+#include "handlers/entry_body.h"
 #include "handlers/reply.h"
 #include "handlers/routes.h"
 #include "http/fields.h"
@@ -9,7 +10,9 @@
 namespace kes::server {
 namespace {
 
-store::ClientRow read_client(Fields& f) {
+// POST /api/v1/clients, PATCH /api/v1/clients/{id}
+Outcome<store::ClientRow> decode_client(const Json& body) {
+    Fields f(body);
     f.currency();
     store::ClientRow c;
     c.name = f.trimmed("name", 1, 120);
@@ -18,30 +21,13 @@ store::ClientRow read_client(Fields& f) {
     c.default_rate = f.nullish_money("defaultRate");
     c.payment_terms = f.integer_or("paymentTerms", 0, 365, 14);
     c.color = f.color_or("color", "#9fab9a");
+    KES_CHECK(f);
     return c;
 }
 
-Outcome<Reply> create_client(RequestContext& ctx) {
-    Fields f(ctx.body);
-    auto c = read_client(f);
-    KES_CHECK(f);
-    return created_or(work::create_client(ctx.db, ctx.workspace(), std::move(c), ctx.now));
-}
-
-Outcome<Reply> patch_client(RequestContext& ctx) {
-    Fields f(ctx.body);
-    auto c = read_client(f);
-    KES_CHECK(f);
-    c.id = ctx.param(0);
-    return ok_or(work::update_client(ctx.db, ctx.workspace(), c));
-}
-
-Outcome<Reply> archive_client(RequestContext& ctx) {
-    return ok_or(work::archive_client(ctx.db, ctx.workspace(), ctx.param(0), ctx.now));
-}
-
-Outcome<Reply> create_project(RequestContext& ctx) {
-    Fields f(ctx.body);
+// POST /api/v1/projects
+Outcome<store::ProjectRow> decode_new_project(const Json& body) {
+    Fields f(body);
     f.currency();
     store::ProjectRow p;
     p.client_id = f.uuid("clientId");
@@ -55,49 +41,38 @@ Outcome<Reply> create_project(RequestContext& ctx) {
     p.target_rate = f.nullish_money("targetRate");
     p.color = f.color_or("color", "#b6ac86");
     KES_CHECK(f);
-    return created_or(work::create_project(ctx.db, ctx.workspace(), std::move(p), ctx.now));
+    return p;
 }
 
-Outcome<Reply> patch_project(RequestContext& ctx) {
-    Fields f(ctx.body);
-    const auto status = f.one_of("status", {"active", "completed", "archived"});
+// PATCH /api/v1/projects/{id}
+Outcome<std::string> decode_project_status(const Json& body) {
+    Fields f(body);
+    auto status = f.one_of("status", {"active", "completed", "archived"});
     KES_CHECK(f);
-    return ok_or(work::set_project_status(ctx.db, ctx.workspace(), ctx.param(0), status));
+    return status;
 }
 
-Outcome<Reply> create_task(RequestContext& ctx) {
-    Fields f(ctx.body);
-    const auto project_id = f.uuid("projectId");
-    const auto title = f.trimmed("title", 1, 200);
+// POST /api/v1/tasks
+Outcome<work::NewTask> decode_new_task(const Json& body) {
+    Fields f(body);
+    work::NewTask task;
+    task.project_id = f.uuid("projectId");
+    task.title = f.trimmed("title", 1, 200);
     KES_CHECK(f);
-    return created_or(work::create_task(ctx.db, ctx.workspace(), project_id, title, ctx.now));
+    return task;
 }
 
-Outcome<Reply> patch_task(RequestContext& ctx) {
-    Fields f(ctx.body);
-    const auto completed = f.boolean("completed");
+// PATCH /api/v1/tasks/{id}
+Outcome<bool> decode_task_completed(const Json& body) {
+    Fields f(body);
+    const bool completed = f.boolean("completed");
     KES_CHECK(f);
-    return ok_or(work::set_task_completed(ctx.db, ctx.workspace(), ctx.param(0), completed, ctx.now));
+    return completed;
 }
 
-Outcome<Reply> create_entry(RequestContext& ctx) {
-    Fields f(ctx.body);
-    entries::NewEntry e;
-    e.project_id = f.uuid("projectId");
-    e.task_id = f.nullish_uuid("taskId");
-    e.description = f.text("description", 2000);
-    e.private_note = f.text("privateNote", 4000);
-    e.started_at = f.timestamp("startedAt");
-    e.ended_at = f.timestamp("endedAt");
-    e.billable = f.boolean_or("billable", true);
-    if (f.has("rateOverride")) e.rate_override = f.money("rateOverride");
-    e.acknowledge_overlap = f.boolean_or("acknowledgeOverlap", false);
-    KES_CHECK(f);
-    return created_or(entries::create(ctx.db, ctx.workspace(), e, ctx.now));
-}
-
-Outcome<Reply> patch_entry(RequestContext& ctx) {
-    Fields f(ctx.body);
+// PATCH /api/v1/entries/{id}
+Outcome<entries::EntryChange> decode_entry_change(const Json& body) {
+    Fields f(body);
     entries::EntryChange c;
     c.version = f.integer("version", 0, INT64_MAX);
     c.description = f.optional_text("description", 2000);
@@ -110,11 +85,63 @@ Outcome<Reply> patch_entry(RequestContext& ctx) {
     c.billable = f.optional_boolean("billable");
     c.acknowledge_overlap = f.boolean_or("acknowledgeOverlap", false);
     KES_CHECK(f);
-    auto result = entries::change(ctx.db, ctx.workspace(), ctx.param(0), c, ctx.now);
+    return c;
+}
+
+Outcome<Reply> create_client(RequestContext& ctx) {
+    const auto client = decode_client(ctx.body);
+    if (!client) return std::unexpected(client.error());
+    return created_or(work::create_client(ctx.db, ctx.workspace(), *client, ctx.now));
+}
+
+Outcome<Reply> patch_client(RequestContext& ctx) {
+    const auto client = decode_client(ctx.body);
+    if (!client) return std::unexpected(client.error());
+    return ok_or(work::update_client(ctx.db, ctx.workspace(), ctx.param(0), *client));
+}
+
+Outcome<Reply> archive_client(RequestContext& ctx) {
+    return ok_or(work::archive_client(ctx.db, ctx.workspace(), ctx.param(0), ctx.now));
+}
+
+Outcome<Reply> create_project(RequestContext& ctx) {
+    const auto project = decode_new_project(ctx.body);
+    if (!project) return std::unexpected(project.error());
+    return created_or(work::create_project(ctx.db, ctx.workspace(), *project, ctx.now));
+}
+
+Outcome<Reply> patch_project(RequestContext& ctx) {
+    const auto status = decode_project_status(ctx.body);
+    if (!status) return std::unexpected(status.error());
+    return ok_or(work::set_project_status(ctx.db, ctx.workspace(), ctx.param(0), *status));
+}
+
+Outcome<Reply> create_task(RequestContext& ctx) {
+    const auto task = decode_new_task(ctx.body);
+    if (!task) return std::unexpected(task.error());
+    return created_or(work::create_task(ctx.db, ctx.workspace(), *task, ctx.now));
+}
+
+Outcome<Reply> patch_task(RequestContext& ctx) {
+    const auto completed = decode_task_completed(ctx.body);
+    if (!completed) return std::unexpected(completed.error());
+    return ok_or(work::set_task_completed(ctx.db, ctx.workspace(), ctx.param(0), *completed, ctx.now));
+}
+
+Outcome<Reply> create_entry(RequestContext& ctx) {
+    const auto entry = decode_new_entry(ctx.body);
+    if (!entry) return std::unexpected(entry.error());
+    return created_or(entries::create(ctx.db, ctx.workspace(), *entry, ctx.now));
+}
+
+Outcome<Reply> patch_entry(RequestContext& ctx) {
+    const auto change = decode_entry_change(ctx.body);
+    if (!change) return std::unexpected(change.error());
+    const auto result = entries::change(ctx.db, ctx.workspace(), ctx.param(0), *change, ctx.now);
     if (!result) return std::unexpected(result.error());
     Json body = {{"ok", true}};
     if (result->new_entry_id) body["id"] = *result->new_entry_id;
-    return json_reply(body);
+    return json_reply(std::move(body));
 }
 
 }  // namespace

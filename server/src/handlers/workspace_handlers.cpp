@@ -11,26 +11,27 @@ namespace {
 
 constexpr std::int64_t kMaxPeriodDays = 400;
 
-Outcome<Reply> snapshot(RequestContext& ctx) {
+struct Period {
+    std::int64_t from_day = 0;
+    std::int64_t to_day = 0;
+};
+
+// GET /api/v1/snapshot?from=…&to=…
+Outcome<Period> decode_period(const RequestContext& ctx) {
     const auto from = parse_date(ctx.query("from"));
     const auto to = parse_date(ctx.query("to"));
     if (!from || !to) return invalid("Give the period as from and to dates (YYYY-MM-DD).");
     if (*to <= *from || *to - *from > kMaxPeriodDays) {
         return invalid("The period must end after it starts and span at most 400 days.");
     }
-    db::Transaction read(ctx.db, false);
-    auto body = render_snapshot(ctx.db, *ctx.principal, *from, *to, ctx.now);
-    if (!body) return std::unexpected(body.error());
-    Reply reply;
-    reply.text = std::move(*body);
-    return reply;
+    return Period{*from, *to};
 }
 
-Outcome<Reply> put_settings(RequestContext& ctx) {
-    Fields f(ctx.body);
+// PUT /api/v1/settings
+Outcome<store::WorkspaceRow> decode_settings(const Json& body) {
+    Fields f(body);
     f.currency();
     store::WorkspaceRow w;
-    w.id = ctx.workspace();
     w.name = f.trimmed("name", 1, 120);
     w.business_email = f.email("businessEmail");
     w.business_address = f.text("businessAddress", 2000);
@@ -51,26 +52,59 @@ Outcome<Reply> put_settings(RequestContext& ctx) {
     w.ai_enabled = f.boolean_or("aiEnabled", false);
     w.digest_enabled = f.boolean_or("digestEnabled", false);
     KES_CHECK(f);
-    return ok_or(settings::update(ctx.db, w));
+    return w;
+}
+
+// PUT /api/v1/close
+Outcome<settings::CloseProgress> decode_close(const Json& body) {
+    Fields f(body);
+    settings::CloseProgress c;
+    c.from_day = f.date("from");
+    c.to_day = f.date("to");
+    c.step = f.integer("step", 0, 3);
+    c.notes = f.text("notes", 4000);
+    KES_CHECK(f);
+    return c;
+}
+
+// PATCH /api/v1/suggestions/{id}
+Outcome<std::string> decode_suggestion_status(const Json& body) {
+    Fields f(body);
+    auto status = f.one_of("status", {"accepted", "rejected"});
+    KES_CHECK(f);
+    return status;
+}
+
+Outcome<Reply> snapshot(RequestContext& ctx) {
+    const auto period = decode_period(ctx);
+    if (!period) return std::unexpected(period.error());
+    auto text = render_snapshot(ctx.db, *ctx.principal, period->from_day, period->to_day, ctx.now);
+    if (!text) return std::unexpected(text.error());
+    Reply reply;
+    reply.text = std::move(*text);
+    return reply;
+}
+
+Outcome<Reply> put_settings(RequestContext& ctx) {
+    const auto update = decode_settings(ctx.body);
+    if (!update) return std::unexpected(update.error());
+    return ok_or(settings::update(ctx.db, ctx.workspace(), *update));
 }
 
 Outcome<Reply> put_close(RequestContext& ctx) {
-    Fields f(ctx.body);
-    const auto from = f.date("from");
-    const auto to = f.date("to");
-    const auto step = f.integer("step", 0, 3);
-    const auto notes = f.text("notes", 4000);
-    KES_CHECK(f);
-    return ok_or(settings::save_close(ctx.db, ctx.workspace(), from, to, step, notes, ctx.now));
+    const auto close = decode_close(ctx.body);
+    if (!close) return std::unexpected(close.error());
+    return ok_or(settings::save_close(ctx.db, ctx.workspace(), *close, ctx.now));
 }
 
-Outcome<Reply> snooze(RequestContext& ctx) { return ok_or(settings::snooze(ctx.db, ctx.workspace(), ctx.param(0), ctx.now)); }
+Outcome<Reply> snooze(RequestContext& ctx) {
+    return ok_or(settings::snooze(ctx.db, ctx.workspace(), ctx.param(0), ctx.now));
+}
 
 Outcome<Reply> patch_suggestion(RequestContext& ctx) {
-    Fields f(ctx.body);
-    const auto status = f.one_of("status", {"accepted", "rejected"});
-    KES_CHECK(f);
-    return ok_or(settings::set_suggestion_status(ctx.db, ctx.workspace(), ctx.param(0), status));
+    const auto status = decode_suggestion_status(ctx.body);
+    if (!status) return std::unexpected(status.error());
+    return ok_or(settings::set_suggestion_status(ctx.db, ctx.workspace(), ctx.param(0), *status));
 }
 
 }  // namespace

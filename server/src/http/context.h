@@ -1,6 +1,6 @@
 #pragma once
-// What a handler receives and returns. Handlers are thin: they read and validate
-// the request, call a service, and shape the reply.
+// What a handler receives and returns. Handlers are thin: they decode the body
+// with its one decoder, call one service, and wrap its result in a Reply.
 
 #include <functional>
 #include <optional>
@@ -8,12 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "app/options.h"
 #include "db/database.h"
-#include "http/api_error.h"
-#include "util/time.h"
+#include "domain.h"
 
 namespace httplib {
 struct Request;
@@ -21,26 +18,11 @@ struct Request;
 
 namespace kes::server {
 
-using Json = nlohmann::json;
-
-// Permissions a device token may hold. Browser sessions hold all of them.
-enum class Scope { Read, Write, Timers, Context, Financial, Settings };
-
 // Who may call a route.
 enum class Access {
     Public,     // anyone
     User,       // any signed-in user, with or without a workspace
     Workspace,  // a signed-in user whose workspace exists ("ONBOARDING_REQUIRED" otherwise)
-};
-
-struct Principal {
-    std::string user_id;
-    std::string user_name;
-    std::string email;
-    std::optional<std::string> workspace_id;
-    std::string credential_id;
-    bool via_cookie = false;
-    std::vector<Scope> scopes;
 };
 
 struct Reply {

@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include "http/api_error.h"
+
 namespace kes::server {
 namespace {
 constexpr std::size_t kWorkerThreads = 32;

@@ -124,6 +124,48 @@ DemoSignIn demo_sign_in(db::Connection& db, Seconds now) {
     return result;
 }
 
+void sign_out(db::Connection& db, const Principal& principal, Seconds now) {
+    db::Transaction tx(db);
+    store::revoke_credential_id(db, principal.credential_id, now);
+    tx.commit();
+}
+
+Issued create_device(db::Connection& db, const std::string& user_id, const NewDevice& device, Seconds now) {
+    db::Transaction tx(db);
+    auto issued = issue_device_token(db, user_id, device.name, device.kind, now);
+    tx.commit();
+    return issued;
+}
+
+Json list_devices(db::Connection& db, const std::string& user_id) {
+    Json list = Json::array();
+    for (const auto& d : store::list_devices(db, user_id)) {
+        Json scopes = Json::array();
+        for (auto scope : parse_scopes(d.scopes)) scopes.push_back(scope_words({scope}));
+        list.push_back({{"id", d.id},
+                        {"name", d.name},
+                        {"scopes", scopes},
+                        {"expires_at", format_timestamp(d.expires_at)},
+                        {"revoked_at", d.revoked_at ? Json(format_timestamp(*d.revoked_at)) : Json()}});
+    }
+    return list;
+}
+
+Outcome<void> revoke_device(db::Connection& db, const std::string& user_id, const std::string& id, Seconds now) {
+    db::Transaction tx(db);
+    if (!store::revoke_credential(db, user_id, id, now)) {
+        return not_found("This device was not found or is already revoked.");
+    }
+    tx.commit();
+    return {};
+}
+
+void revoke_all_credentials(db::Connection& db, const std::string& user_id, Seconds now) {
+    db::Transaction tx(db);
+    store::revoke_all_credentials(db, user_id, now);
+    tx.commit();
+}
+
 std::string create_sign_in_link(db::Connection& db, const store::SignInLink& link, Seconds now) {
     const std::string token = new_token();
     db::Transaction tx(db);

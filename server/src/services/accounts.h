@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "http/api_error.h"
-#include "http/context.h"
+#include "domain.h"
 #include "storage/accounts_store.h"
 
 namespace kes::server::accounts {
@@ -45,6 +44,23 @@ struct DemoSignIn {
 };
 // A new user with a freshly seeded demonstration workspace of their own.
 [[nodiscard]] DemoSignIn demo_sign_in(db::Connection& db, Seconds now);
+
+// Ends the caller's own credential (the token or cookie it signed in with).
+void sign_out(db::Connection& db, const Principal& principal, Seconds now);
+
+struct NewDevice {
+    std::string name;
+    std::string kind;  // "desktop" or "cli"
+};
+// A new device token of `user_id` with the scopes of its kind.
+[[nodiscard]] Issued create_device(db::Connection& db, const std::string& user_id, const NewDevice& device,
+                                   Seconds now);
+// The devices list reply: the user's device tokens, newest first, never the tokens themselves.
+[[nodiscard]] Json list_devices(db::Connection& db, const std::string& user_id);
+[[nodiscard]] Outcome<void> revoke_device(db::Connection& db, const std::string& user_id, const std::string& id,
+                                          Seconds now);
+// Ends every credential of the user, browser sessions included.
+void revoke_all_credentials(db::Connection& db, const std::string& user_id, Seconds now);
 
 // Records an e-mail sign-in link and returns its single-use token.
 [[nodiscard]] std::string create_sign_in_link(db::Connection& db, const store::SignInLink& link, Seconds now);

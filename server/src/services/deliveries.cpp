@@ -1,8 +1,21 @@
 #include "services/deliveries.h"
 
+#include "storage/accounts_store.h"
 #include "storage/delivery_store.h"
 
 namespace kes::server::deliveries {
+
+Json operations(db::Connection& db, const std::string& workspace_id, const std::string& user_id) {
+    Json delivery = Json::array();
+    for (const auto& d : store::list_deliveries(db, workspace_id, user_id)) {
+        delivery.push_back({{"id", d.id},
+                            {"kind", d.kind},
+                            {"state", d.state},
+                            {"error_code", d.error_code ? Json(*d.error_code) : Json()},
+                            {"created_at", format_timestamp(d.created_at)}});
+    }
+    return Json{{"delivery", delivery}, {"webhooks", Json::array()}};
+}
 
 Outcome<void> retry(db::Connection& db, const std::string& workspace_id, const std::string& user_id,
                     const std::string& id, const std::function<void(const std::string&)>& outbox) {

@@ -6,10 +6,14 @@
 #include <functional>
 #include <string>
 
-#include "http/api_error.h"
 #include "db/database.h"
+#include "domain.h"
 
 namespace kes::server::deliveries {
+
+// The operations reply: the deliveries of the workspace and of the user, newest
+// first, and the payment webhooks (none are received yet).
+[[nodiscard]] Json operations(db::Connection& db, const std::string& workspace_id, const std::string& user_id);
 
 // Sends a failed delivery again; anything else was not lost and is refused
 // (409) so a mail is never sent twice. `outbox` receives the outbox line.

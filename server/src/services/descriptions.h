@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "http/api_error.h"
-#include "http/context.h"
+#include "db/database.h"
+#include "domain.h"
 
 namespace kes::server::descriptions {
 

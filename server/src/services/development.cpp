@@ -250,14 +250,14 @@ Outcome<Json> act(db::Connection& db, const std::string& ws, const std::string& 
     return reply;
 }
 
-Outcome<std::int64_t> ingest_commits(db::Connection& db, const std::string& ws, const std::string& identity,
-                                     const std::vector<Commit>& commits, Seconds now) {
+Outcome<std::int64_t> ingest_commits(db::Connection& db, const std::string& ws, const CommitContext& context,
+                                     Seconds now) {
     db::Transaction tx(db);
     std::int64_t added = 0;
-    for (const auto& c : commits) {
+    for (const auto& c : context.commits) {
         // A commit inside recorded time is already accounted for.
         if (!store::overlapping_entries(db, ws, c.occurred_at, c.occurred_at + 1, "").empty()) continue;
-        store::CommitSuggestion s{identity, c.ref, c.subject, c.branch, c.occurred_at,
+        store::CommitSuggestion s{context.identity, c.ref, c.subject, c.branch, c.occurred_at,
                                   "No recorded time covers this commit."};
         added += store::insert_suggestion(db, ws, s, now) ? 1 : 0;
     }

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "http/api_error.h"
-#include "http/context.h"
+#include "domain.h"
 #include "services/entries.h"
 #include "storage/review_store.h"
 #include "storage/session_store.h"
@@ -78,10 +77,13 @@ struct Commit {
     std::optional<std::string> subject;
     std::optional<std::string> branch;
 };
+struct CommitContext {
+    std::string identity;  // owner/name of the repository
+    std::vector<Commit> commits;
+};
 // Adds a suggestion for each new commit that no time entry covers; returns how many.
 [[nodiscard]] Outcome<std::int64_t> ingest_commits(db::Connection& db, const std::string& ws,
-                                                   const std::string& identity, const std::vector<Commit>& commits,
-                                                   Seconds now);
+                                                   const CommitContext& context, Seconds now);
 
 // The repositories with their branch rules, as listed.
 [[nodiscard]] Json list_repositories(db::Connection& db, const std::string& ws);

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "http/api_error.h"
+#include "domain.h"
 #include "storage/entry_store.h"
 
 namespace kes::server::entries {

@@ -31,7 +31,10 @@ std::string time_csv(db::Connection& db, const std::string& ws) {
 }  // namespace
 
 std::optional<std::string> render(db::Connection& db, const std::string& ws, const std::string& kind) {
-    if (kind == "time") return time_csv(db, ws);
+    if (kind == "time") {
+        db::Transaction read(db, false);
+        return time_csv(db, ws);
+    }
     // Billing records arrive with invoices; until then these exports hold their header only.
     if (kind == "invoices") {
         return csv_row({"id", "number", "client", "issuance_state", "approval_state", "collection_state", "created_at",

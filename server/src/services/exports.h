@@ -9,7 +9,7 @@
 
 namespace kes::server::exports {
 
-// The CSV text of `kind`, or nullopt for an unknown kind.
+// The CSV text of `kind`, or nullopt for an unknown kind; read in one transaction.
 [[nodiscard]] std::optional<std::string> render(db::Connection& db, const std::string& ws, const std::string& kind);
 
 }  // namespace kes::server::exports

@@ -6,7 +6,8 @@ namespace kes::server::settings {
 
 inline constexpr Seconds kSnoozeSeconds = 24 * 3600;
 
-Outcome<void> update(db::Connection& db, const store::WorkspaceRow& update) {
+Outcome<void> update(db::Connection& db, const std::string& ws, store::WorkspaceRow update) {
+    update.id = ws;
     db::Transaction tx(db);
     const auto current = store::find_workspace(db, update.id);
     if (!current) return not_found("This workspace was not found.");
@@ -15,11 +16,10 @@ Outcome<void> update(db::Connection& db, const store::WorkspaceRow& update) {
     return {};
 }
 
-Outcome<void> save_close(db::Connection& db, const std::string& ws, std::int64_t from_day, std::int64_t to_day,
-                         std::int64_t step, const std::string& notes, Seconds now) {
-    if (to_day <= from_day) return invalid("The close period must end after it starts.");
+Outcome<void> save_close(db::Connection& db, const std::string& ws, const CloseProgress& close, Seconds now) {
+    if (close.to_day <= close.from_day) return invalid("The close period must end after it starts.");
     db::Transaction tx(db);
-    store::save_close(db, ws, format_date(from_day), format_date(to_day), step, notes, now);
+    store::save_close(db, ws, format_date(close.from_day), format_date(close.to_day), close.step, close.notes, now);
     tx.commit();
     return {};
 }

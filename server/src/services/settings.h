@@ -3,16 +3,22 @@
 
 #include <string>
 
-#include "http/api_error.h"
+#include "domain.h"
 #include "storage/accounts_store.h"
 
 namespace kes::server::settings {
 
-// Replaces the editable settings of the workspace (`update.id` names it).
-[[nodiscard]] Outcome<void> update(db::Connection& db, const store::WorkspaceRow& update);
+// Replaces the editable settings of workspace `ws`.
+[[nodiscard]] Outcome<void> update(db::Connection& db, const std::string& ws, store::WorkspaceRow update);
 
-[[nodiscard]] Outcome<void> save_close(db::Connection& db, const std::string& ws, std::int64_t from_day,
-                                       std::int64_t to_day, std::int64_t step, const std::string& notes, Seconds now);
+struct CloseProgress {
+    std::int64_t from_day = 0;  // days since the epoch
+    std::int64_t to_day = 0;
+    std::int64_t step = 0;  // 0 to 3
+    std::string notes;
+};
+[[nodiscard]] Outcome<void> save_close(db::Connection& db, const std::string& ws, const CloseProgress& close,
+                                       Seconds now);
 
 // Hides a notification for a day.
 [[nodiscard]] Outcome<void> snooze(db::Connection& db, const std::string& ws, const std::string& id, Seconds now);

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "http/json_writer.h"
+#include "util/json_writer.h"
 #include "services/billing_rules.h"
 #include "services/metrics.h"
 #include "services/review_lists.h"
@@ -45,6 +45,7 @@ std::optional<std::string> timestamp(const std::optional<Seconds>& at) {
 
 Outcome<std::string> render_snapshot(db::Connection& db, const Principal& principal, std::int64_t from_day,
                                      std::int64_t to_day, Seconds now) {
+    db::Transaction read(db, false);
     const std::string& ws = *principal.workspace_id;
     const auto workspace = store::find_workspace(db, ws);
     if (!workspace) return api_error(403, "ONBOARDING_REQUIRED", "Create your workspace to continue.");

@@ -1,12 +1,12 @@
 #pragma once
 // The workspace snapshot every screen reads, for the local days [from_day, to_day),
 // rendered as JSON text (it is the largest reply, so it is written directly).
-// Call inside a read transaction so every part comes from one state.
+// Every part is read in one read transaction, so it comes from one state.
 
 #include <string>
 
-#include "http/api_error.h"
-#include "http/context.h"
+#include "db/database.h"
+#include "domain.h"
 
 namespace kes::server {
 

@@ -129,8 +129,9 @@ Outcome<Json> apply(db::Connection& db, const std::string& ws, const Action& a, 
     return body;
 }
 
-Outcome<Json> correct(db::Connection& db, const std::string& ws, const std::string& id, Seconds ended_at,
-                      std::int64_t version, Seconds now) {
+Outcome<Json> correct(db::Connection& db, const std::string& ws, const std::string& id, const Correction& correction,
+                      Seconds now) {
+    const auto [ended_at, version] = correction;
     db::Transaction tx(db);
     auto current = store::find_timer(db, ws);
     if (!active(current) || current->id != id) return not_found("This timer is no longer running.");

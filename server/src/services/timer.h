@@ -6,8 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "http/api_error.h"
-#include "http/context.h"
+#include "domain.h"
 #include "storage/entry_store.h"
 
 namespace kes::server::timer {
@@ -23,9 +22,13 @@ struct Action {
 
 // Applies the action; returns the timer reply body ({timer, serverTime}).
 [[nodiscard]] Outcome<Json> apply(db::Connection& db, const std::string& ws, const Action& action, Seconds now);
+struct Correction {
+    Seconds ended_at = 0;
+    std::int64_t version = 0;
+};
 // Stops the timer `id` as of `ended_at` (not before its start, not in the future).
 [[nodiscard]] Outcome<Json> correct(db::Connection& db, const std::string& ws, const std::string& id,
-                                    Seconds ended_at, std::int64_t version, Seconds now);
+                                    const Correction& correction, Seconds now);
 
 // The timer record as replies and the snapshot show it, or null.
 [[nodiscard]] Json timer_json(db::Connection& db, const std::string& ws);

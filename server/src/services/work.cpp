@@ -9,7 +9,9 @@ Outcome<std::string> create_client(db::Connection& db, const std::string& ws, st
     return id;
 }
 
-Outcome<void> update_client(db::Connection& db, const std::string& ws, const store::ClientRow& client) {
+Outcome<void> update_client(db::Connection& db, const std::string& ws, const std::string& id,
+                            store::ClientRow client) {
+    client.id = id;
     db::Transaction tx(db);
     if (!store::update_client(db, ws, client)) return not_found("This client was not found.");
     tx.commit();
@@ -46,11 +48,10 @@ Outcome<void> set_project_status(db::Connection& db, const std::string& ws, cons
     return {};
 }
 
-Outcome<std::string> create_task(db::Connection& db, const std::string& ws, const std::string& project_id,
-                                 const std::string& title, Seconds now) {
+Outcome<std::string> create_task(db::Connection& db, const std::string& ws, const NewTask& task, Seconds now) {
     db::Transaction tx(db);
-    if (!store::find_project(db, ws, project_id)) return not_found("This project was not found.");
-    auto id = store::insert_task(db, ws, {"", project_id, title, std::nullopt}, now);
+    if (!store::find_project(db, ws, task.project_id)) return not_found("This project was not found.");
+    auto id = store::insert_task(db, ws, {"", task.project_id, task.title, std::nullopt}, now);
     tx.commit();
     return id;
 }

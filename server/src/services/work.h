@@ -4,14 +4,16 @@
 #include <optional>
 #include <string>
 
-#include "http/api_error.h"
+#include "domain.h"
 #include "storage/work_store.h"
 
 namespace kes::server::work {
 
 [[nodiscard]] Outcome<std::string> create_client(db::Connection& db, const std::string& ws, store::ClientRow client,
                                                  Seconds now);
-[[nodiscard]] Outcome<void> update_client(db::Connection& db, const std::string& ws, const store::ClientRow& client);
+// Replaces the editable fields of client `id`.
+[[nodiscard]] Outcome<void> update_client(db::Connection& db, const std::string& ws, const std::string& id,
+                                          store::ClientRow client);
 // Refused while the workspace timer runs on one of the client's projects.
 [[nodiscard]] Outcome<void> archive_client(db::Connection& db, const std::string& ws, const std::string& id,
                                            Seconds now);
@@ -21,8 +23,12 @@ namespace kes::server::work {
 [[nodiscard]] Outcome<void> set_project_status(db::Connection& db, const std::string& ws, const std::string& id,
                                                const std::string& status);
 
-[[nodiscard]] Outcome<std::string> create_task(db::Connection& db, const std::string& ws, const std::string& project_id,
-                                               const std::string& title, Seconds now);
+struct NewTask {
+    std::string project_id;
+    std::string title;
+};
+[[nodiscard]] Outcome<std::string> create_task(db::Connection& db, const std::string& ws, const NewTask& task,
+                                               Seconds now);
 [[nodiscard]] Outcome<void> set_task_completed(db::Connection& db, const std::string& ws, const std::string& id,
                                                bool completed, Seconds now);
 

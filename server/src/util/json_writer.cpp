@@ -1,4 +1,4 @@
-#include "http/json_writer.h"
+#include "util/json_writer.h"
 
 #include <charconv>
 #include <cmath>
