@@ -1,21 +1,18 @@
 #include "services/snapshot.h"
 
-#include <algorithm>
-#include <string_view>
-#include <unordered_map>
-
-#include "util/json_writer.h"
-#include "services/billing_rules.h"
-#include "services/metrics.h"
 #include "services/review_lists.h"
+#include "services/snapshot_figures.h"
 #include "services/timer.h"
-#include "storage/accounts_store.h"
-#include "storage/entry_store.h"
 #include "storage/review_store.h"
-#include "storage/work_store.h"
+#include "util/json_writer.h"
 
 namespace kes::server {
 namespace {
+
+std::optional<std::string> timestamp(const std::optional<Seconds>& at) {
+    if (!at) return std::nullopt;
+    return format_timestamp(*at);
+}
 
 void write_workspace(JsonWriter& w, const store::WorkspaceRow& ws) {
     w.begin_object()
@@ -36,9 +33,124 @@ void write_workspace(JsonWriter& w, const store::WorkspaceRow& ws) {
         .end_object();
 }
 
-std::optional<std::string> timestamp(const std::optional<Seconds>& at) {
-    if (!at) return std::nullopt;
-    return format_timestamp(*at);
+// No billing records exist yet; the money figures beyond eligible value come
+// from invoices and payments.
+void write_metrics(JsonWriter& w, const SnapshotFigures& f, std::int64_t from_day, std::int64_t to_day) {
+    w.begin_object()
+        .field("from", format_date(from_day))
+        .field("to", format_date(to_day))
+        .field("actual_seconds", f.period.actual_seconds)
+        .field("billable_seconds", f.period.billable_seconds)
+        .field("eligible_value", f.eligible_value)
+        .field("outstanding", 0)
+        .field("cash", 0)
+        .field("issued_value", 0)
+        .field("refunds", 0)
+        .field("fees", 0)
+        .field("utilization", f.period.utilization)
+        .field("capacity_utilization", f.capacity_utilization)
+        .key("daily")
+        .begin_array();
+    for (const auto& d : f.period.daily) {
+        w.begin_object()
+            .field("date", format_date(d.day))
+            .field("billable", d.billable)
+            .field("nonbillable", d.nonbillable)
+            .end_object();
+    }
+    w.end_array().end_object();
+}
+
+void write_clients(JsonWriter& w, const std::vector<ClientFigures>& clients) {
+    w.begin_array();
+    for (const auto& [c, project_count] : clients) {
+        w.begin_object()
+            .field("id", c->id)
+            .field("name", c->name)
+            .field("email", c->email)
+            .field("address", c->address)
+            .field("color", c->color)
+            .field("default_rate", c->default_rate)
+            .field("payment_terms", c->payment_terms)
+            .field("archived_at", timestamp(c->archived_at))
+            .field("project_count", project_count)
+            .field("outstanding", 0)
+            .end_object();
+    }
+    w.end_array();
+}
+
+void write_projects(JsonWriter& w, const std::vector<ProjectFigures>& projects) {
+    w.begin_array();
+    for (const auto& f : projects) {
+        const auto& p = *f.project;
+        w.begin_object()
+            .field("id", p.id)
+            .field("name", p.name)
+            .field("description", p.description)
+            .field("client_id", p.client_id)
+            .field("client_name", f.client_name)
+            .field("status", p.status)
+            .field("model", p.model)
+            .field("rate", p.rate)
+            .field("fee", p.fee)
+            .field("color", p.color)
+            .field("estimate_seconds", p.estimate_seconds)
+            .field("actual_seconds", f.actual_seconds)
+            .field("billable_seconds", f.billable_seconds)
+            .field("realized_rate", nullptr)
+            .field("target_rate", f.target_rate)
+            .field("cost_rate", f.cost_rate)
+            .field("cash", nullptr)
+            .field("contribution", nullptr)
+            .field("contribution_margin", nullptr)
+            .field("eligible_value", f.eligible_value)
+            .field("underquote", f.underquote)
+            .end_object();
+    }
+    w.end_array();
+}
+
+void write_tasks(JsonWriter& w, const std::vector<store::TaskRow>& tasks) {
+    w.begin_array();
+    for (const auto& t : tasks) {
+        w.begin_object()
+            .field("id", t.id)
+            .field("project_id", t.project_id)
+            .field("title", t.title)
+            .field("completed_at", timestamp(t.completed_at))
+            .end_object();
+    }
+    w.end_array();
+}
+
+void write_entries(JsonWriter& w, const std::vector<EntryFigures>& entries) {
+    w.begin_array();
+    for (const auto& f : entries) {
+        const auto& e = *f.entry;
+        w.begin_object()
+            .field("id", e.id)
+            .field("version", e.version)
+            .field("project_id", e.project_id)
+            .field("task_id", e.task_id)
+            .field("project_name", f.project->name)
+            .field("client_name", f.client->name)
+            .field("color", f.project->color)
+            .field("description", e.description)
+            .field("started_at", format_timestamp(e.started_at))
+            .field("ended_at", format_timestamp(e.ended_at))
+            .field("actual_seconds", f.actual_seconds)
+            .field("billed_seconds", f.billed_seconds)
+            .field("covered_seconds", e.covered_seconds)
+            .field("rate", e.rate)
+            .field("treatment", f.treatment)
+            .field("billable", e.billable)
+            .field("reviewed", e.reviewed)
+            .field("overlap", e.overlap)
+            .field("invoice_id", e.invoice_id)
+            .end_object();
+    }
+    w.end_array();
 }
 
 }  // namespace
@@ -49,58 +161,17 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
     const std::string& ws = *principal.workspace_id;
     const auto workspace = store::find_workspace(db, ws);
     if (!workspace) return api_error(403, "ONBOARDING_REQUIRED", "Create your workspace to continue.");
-    const std::string& zone = workspace->timezone;
-    const Seconds from = local_midnight(zone, from_day);
-    const Seconds to = local_midnight(zone, to_day);
-
     const auto clients = store::list_clients(db, ws);
     const auto projects = store::list_projects(db, ws);
-    std::unordered_map<std::string_view, const store::ClientRow*> client_by_id;
-    for (const auto& c : clients) client_by_id[c.id] = &c;
-    std::unordered_map<std::string_view, std::int64_t> project_count;
-    for (const auto& p : projects) ++project_count[p.client_id];
-    const auto totals_rows = store::project_totals(db, ws);
-    std::unordered_map<std::string_view, const store::ProjectTotals*> totals_by_project;
-    for (const auto& t : totals_rows) totals_by_project[t.project_id] = &t;
-
-    // Entries of the period with their figures; the metrics, written before
-    // the entries, are summed from them.
-    std::unordered_map<std::string_view, const store::ProjectRow*> project_by_id;
-    for (const auto& p : projects) project_by_id[p.id] = &p;
-    const auto entries = store::entries_for_period(db, ws, from, to);
-    struct EntryFigures {
-        const store::EntryRow* entry;
-        const store::ProjectRow* project;
-        const store::ClientRow* client;
-        std::string treatment;
-        std::int64_t actual;
-        std::int64_t billed;
-    };
-    std::vector<EntryFigures> rows;
-    rows.reserve(entries.size());
-    std::vector<WorkInterval> work;
-    work.reserve(entries.size());
-    std::int64_t eligible_value = 0;
-    for (const auto& e : entries) {
-        const auto project = project_by_id.find(e.project_id);
-        if (project == project_by_id.end()) continue;  // cannot happen: entries keep their project
-        const auto client = client_by_id.find(project->second->client_id);
-        if (client == client_by_id.end()) continue;
-        auto treatment = entry_treatment(project->second->model, e.billable, e.overage_decision);
-        const bool billable = treatment != "nonbillable";
-        const std::int64_t actual = e.ended_at - e.started_at;
-        const std::int64_t billed = billed_seconds(actual, e.covered_seconds, billable, workspace->rounding_minutes);
-        if (e.started_at < to && e.ended_at > from) work.push_back({e.started_at, e.ended_at, billable});
-        if (e.started_at >= from && e.started_at < to && !e.invoice_id && is_hourly_charge(treatment)) {
-            eligible_value += value_cents(billed, e.rate);
-        }
-        rows.push_back({&e, project->second, client->second, std::move(treatment), actual, billed});
-    }
+    const auto totals = store::project_totals(db, ws);
+    const auto entries = store::entries_for_period(db, ws, local_midnight(workspace->timezone, from_day),
+                                                   local_midnight(workspace->timezone, to_day));
+    const auto figures = snapshot_figures({*workspace, clients, projects, totals, entries}, from_day, to_day);
 
     // Sized for the whole reply up front: regrowing a buffer this large costs
     // copies and fresh pages on every request.
     JsonWriter w;
-    w.reserve(16 * 1024 + rows.size() * 700 + projects.size() * 800 + clients.size() * 400);
+    w.reserve(16 * 1024 + entries.size() * 700 + projects.size() * 800 + clients.size() * 400);
     w.begin_object()
         .field("mode", workspace->mode)
         .field("serverTime", format_timestamp(now))
@@ -110,133 +181,16 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
         .end_object()
         .key("workspace");
     write_workspace(w, *workspace);
-    w.key("account").begin_object().end_object().field("timer", timer::timer_json(db, ws));
-
-    const auto totals = period_totals(zone, from_day, to_day, work);
-    std::optional<double> capacity_utilization;
-    if (workspace->capacity_seconds && *workspace->capacity_seconds > 0) {
-        const double capacity = static_cast<double>(*workspace->capacity_seconds) * static_cast<double>(to_day - from_day) / 7.0;
-        capacity_utilization = static_cast<double>(totals.billable_seconds) / capacity;
-    }
-    // No billing records exist yet; these figures come from invoices and payments.
-    w.key("metrics")
-        .begin_object()
-        .field("from", format_date(from_day))
-        .field("to", format_date(to_day))
-        .field("actual_seconds", totals.actual_seconds)
-        .field("billable_seconds", totals.billable_seconds)
-        .field("eligible_value", eligible_value)
-        .field("outstanding", 0)
-        .field("cash", 0)
-        .field("issued_value", 0)
-        .field("refunds", 0)
-        .field("fees", 0)
-        .field("utilization", totals.utilization)
-        .field("capacity_utilization", capacity_utilization)
-        .key("daily")
-        .begin_array();
-    for (const auto& d : totals.daily) {
-        w.begin_object()
-            .field("date", format_date(d.day))
-            .field("billable", d.billable)
-            .field("nonbillable", d.nonbillable)
-            .end_object();
-    }
-    w.end_array().end_object();
-
-    w.key("clients").begin_array();
-    for (const auto& c : clients) {
-        const auto count = project_count.find(c.id);
-        w.begin_object()
-            .field("id", c.id)
-            .field("name", c.name)
-            .field("email", c.email)
-            .field("address", c.address)
-            .field("color", c.color)
-            .field("default_rate", c.default_rate)
-            .field("payment_terms", c.payment_terms)
-            .field("archived_at", timestamp(c.archived_at))
-            .field("project_count", count != project_count.end() ? count->second : 0)
-            .field("outstanding", 0)
-            .end_object();
-    }
-    w.end_array();
-
-    const store::ProjectTotals no_totals;
-    w.key("projects").begin_array();
-    for (const auto& p : projects) {
-        const auto found = totals_by_project.find(p.id);
-        const auto& t = found != totals_by_project.end() ? *found->second : no_totals;
-        const auto target = p.target_rate ? p.target_rate : workspace->target_rate;
-        const auto cost = p.cost_rate ? p.cost_rate : workspace->cost_rate;
-        std::int64_t underquote = 0;
-        if (p.model == "fixed" && target) {
-            underquote = std::max<std::int64_t>(0, value_cents(t.actual_seconds, *target) - p.fee);
-        }
-        const auto client = client_by_id.find(p.client_id);
-        w.begin_object()
-            .field("id", p.id)
-            .field("name", p.name)
-            .field("description", p.description)
-            .field("client_id", p.client_id)
-            .field("client_name", client != client_by_id.end() ? std::string_view(client->second->name) : "")
-            .field("status", p.status)
-            .field("model", p.model)
-            .field("rate", p.rate)
-            .field("fee", p.fee)
-            .field("color", p.color)
-            .field("estimate_seconds", p.estimate_seconds)
-            .field("actual_seconds", t.actual_seconds)
-            .field("billable_seconds", t.billable_seconds)
-            .field("realized_rate", nullptr)
-            .field("target_rate", target)
-            .field("cost_rate", cost)
-            .field("cash", nullptr)
-            .field("contribution", nullptr)
-            .field("contribution_margin", nullptr)
-            .field("eligible_value", t.eligible_value)
-            .field("underquote", underquote)
-            .end_object();
-    }
-    w.end_array();
-
-    w.key("tasks").begin_array();
-    for (const auto& t : store::list_tasks(db, ws)) {
-        w.begin_object()
-            .field("id", t.id)
-            .field("project_id", t.project_id)
-            .field("title", t.title)
-            .field("completed_at", timestamp(t.completed_at))
-            .end_object();
-    }
-    w.end_array();
-
-    w.key("entries").begin_array();
-    for (const auto& row : rows) {
-        const auto& e = *row.entry;
-        w.begin_object()
-            .field("id", e.id)
-            .field("version", e.version)
-            .field("project_id", e.project_id)
-            .field("task_id", e.task_id)
-            .field("project_name", row.project->name)
-            .field("client_name", row.client->name)
-            .field("color", row.project->color)
-            .field("description", e.description)
-            .field("started_at", format_timestamp(e.started_at))
-            .field("ended_at", format_timestamp(e.ended_at))
-            .field("actual_seconds", row.actual)
-            .field("billed_seconds", row.billed)
-            .field("covered_seconds", e.covered_seconds)
-            .field("rate", e.rate)
-            .field("treatment", row.treatment)
-            .field("billable", e.billable)
-            .field("reviewed", e.reviewed)
-            .field("overlap", e.overlap)
-            .field("invoice_id", e.invoice_id)
-            .end_object();
-    }
-    w.end_array();
+    w.key("account").begin_object().end_object().field("timer", timer::timer_json(db, ws)).key("metrics");
+    write_metrics(w, figures, from_day, to_day);
+    w.key("clients");
+    write_clients(w, figures.clients);
+    w.key("projects");
+    write_projects(w, figures.projects);
+    w.key("tasks");
+    write_tasks(w, store::list_tasks(db, ws));
+    w.key("entries");
+    write_entries(w, figures.entries);
     w.field("milestones", Json::array())
         .field("buckets", Json::array())
         .field("periods", Json::array())
