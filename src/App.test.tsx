@@ -102,13 +102,22 @@ describe("the session gate", () => {
   });
 
   it("names the data of a snapshot this version cannot read instead of showing a blank window", async () => {
+    let readable = false;
     const unreadable = { ...snapshot(), entries: [{ id: "e1", treatment: "billable" }] };
-    fakeServer({ "GET /api/v1/snapshot": () => json(200, unreadable) });
-    renderWithClient(<App />);
-    expect(await screen.findByRole("alert")).toHaveTextContent(
-      "The workspace sent time entries in a form this version cannot read.",
-    );
+    fakeServer({ "GET /api/v1/snapshot": () => json(200, readable ? snapshot() : unreadable) });
+    const { client } = renderWithClient(<App />);
+    const message = "The workspace sent time entries in a form this version cannot read.";
+    expect(await screen.findByRole("alert")).toHaveTextContent(message);
     expect(screen.getByRole("button", { name: "Try again" })).toBeInTheDocument();
+    readable = true;
+    await userEvent.click(screen.getByRole("button", { name: "Try again" }));
+    expect(await screen.findByText("Lane Studio")).toBeInTheDocument();
+    // Once shown, later unreadable snapshots keep the last records on screen and say why.
+    readable = false;
+    await act(() => client.refetchQueries().catch(() => undefined));
+    const banner = await screen.findByText("Showing the last confirmed records. Reconnect before making changes.");
+    expect(banner.closest("[role=alert]")).toHaveTextContent(message);
+    expect(screen.getByText("Lane Studio")).toBeInTheDocument();
   });
 
   it("keeps the last data and warns when a refresh fails", async () => {
@@ -121,7 +130,7 @@ describe("the session gate", () => {
     up = false;
     await act(() => client.refetchQueries().catch(() => undefined));
     const banner = await screen.findByText("Showing the last confirmed records. Reconnect before making changes.");
-    expect(banner.closest("[role=alert]")).not.toBeNull();
+    expect(banner.closest("[role=alert]")).toHaveTextContent("Something broke.");
     expect(screen.getByText("Lane Studio")).toBeInTheDocument();
     expect(screen.getByText("Connection interrupted")).toBeInTheDocument();
     up = true;

@@ -92,7 +92,7 @@ function SessionGate({ pathname }: { pathname: string }) {
   const value = useMemo<WorkspaceValue | null>(
     () =>
       snapshot
-        ? { snapshot, period, setPeriod, range, stale: query.isError, refetch, reset }
+        ? { snapshot, period, setPeriod, range, refreshError: query.error, refetch, reset }
         : null,
     [snapshot, period, range, query.isError, refetch, reset],
   );

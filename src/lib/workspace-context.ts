@@ -8,8 +8,8 @@ export interface WorkspaceValue {
   period: PeriodKind;
   setPeriod: (period: PeriodKind) => void;
   range: PeriodRange;
-  /** The last refresh failed; the data shown is the last confirmed one. */
-  stale: boolean;
+  /** Why the last refresh failed, while the data shown is the last confirmed one; else null. */
+  refreshError: Error | null;
   refetch: () => void;
   /** Clears every cached read and loads the snapshot again (sign-in, sign-out). */
   reset: () => Promise<void>;

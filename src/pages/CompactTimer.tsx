@@ -5,11 +5,11 @@ import { useWorkspace } from "../lib/workspace-context";
 
 /** The whole content of the small timer window: no sidebar, top bar or rail. */
 export default function CompactTimer() {
-  const { snapshot, stale, refetch } = useWorkspace();
+  const { snapshot, refreshError, refetch } = useWorkspace();
   return (
     <div className="compact-timer">
       <BrandWord />
-      {stale ? <StaleBanner onRetry={refetch} /> : null}
+      {refreshError ? <StaleBanner error={refreshError} onRetry={refetch} /> : null}
       <TimerCard snapshot={snapshot} />
       <p className="fine-print">Server-synced · close this window without stopping your timer.</p>
     </div>

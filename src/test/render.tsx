@@ -63,7 +63,7 @@ export function renderInWorkspace(
     period: "week",
     setPeriod: () => {},
     range: { from: "2026-03-02", to: "2026-03-03" },
-    stale: false,
+    refreshError: null,
     refetch: () => {},
     reset,
   };

@@ -24,7 +24,8 @@ export async function openCompactTimer(): Promise<void> {
 }
 
 export function Frame({ screen, children }: { screen: Screen; children: ReactNode }) {
-  const { snapshot, stale, refetch, period, setPeriod } = useWorkspace();
+  const { snapshot, refreshError, refetch, period, setPeriod } = useWorkspace();
+  const stale = refreshError !== null;
   const [compact, setCompact] = useState(false);
   const [paletteOpen, setPaletteOpen] = useState(false);
   const [manualTimeOpen, setManualTimeOpen] = useState(false);
@@ -66,7 +67,7 @@ export function Frame({ screen, children }: { screen: Screen; children: ReactNod
           onToggleSidebar={() => setCompact((value) => !value)}
         />
         <main className="screen">
-          {stale ? <StaleBanner onRetry={refetch} /> : null}
+          {refreshError ? <StaleBanner error={refreshError} onRetry={refetch} /> : null}
           <ErrorMessage error={commandError} />
           <ErrorBoundary resetKey={screen}>
             <Suspense fallback={<div className="screen-loading" aria-hidden="true" />}>{children}</Suspense>
