@@ -68,7 +68,11 @@ Result<std::string> Client::request_text(std::string_view method, std::string_vi
 
     auto response = http_->send(request);
     if (!response) {
-        if (response.error() == HttpFailure::interrupted) return fail("The server response was interrupted.");
+        switch (response.error()) {
+            case HttpFailure::interrupted: return fail("The server response was interrupted.");
+            case HttpFailure::too_large: return fail("The server response is too large.");
+            case HttpFailure::no_answer: break;
+        }
         return fail("Unable to reach your workspace. Input is preserved. Reconnect before retrying.");
     }
     std::string text = decode_response_text(response->body, response->content_type);
