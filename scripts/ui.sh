@@ -38,9 +38,9 @@ ui_build() {
   node "$root/scripts/ui-bundle-size.mjs"
 }
 
-# ui_tests: typecheck, unit and component tests, the build and the browser
-# end-to-end suite (after build_debug, which builds kestrum-server); adds to the
-# caller's passed_total / failed_total / failed.
+# ui_tests: typecheck, unit and component tests and the build (dist/); sets
+# ui_built=1 when the build succeeded and adds to the caller's passed_total /
+# failed_total / failed.
 ui_tests() {
   local out="$root/build/ui-vitest.json"
   if ! ui_install; then failed=1; failed_total=$((failed_total + 1)); return; fi
@@ -71,7 +71,7 @@ ui_tests() {
   fi
   if ui_build; then
     passed_total=$((passed_total + 1))
-    ui_e2e
+    ui_built=1
   else
     failed=1; failed_total=$((failed_total + 1))
   fi

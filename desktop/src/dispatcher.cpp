@@ -38,10 +38,12 @@ void Dispatcher::dispatch(std::string_view name, Json arguments, Reply reply) {
         reply(run_body(*command, context_, arguments));
         return;
     }
-    async_.post([this, command = &*command, arguments = std::move(arguments), reply = std::move(reply)]() mutable {
-        auto answer = run_body(*command, context_, arguments);
-        reply(std::move(answer));
+    // Shared, so the reply is still at hand when no worker can start for the body.
+    auto answer = std::make_shared<Reply>(std::move(reply));
+    const bool posted = async_.post([this, command = &*command, arguments = std::move(arguments), answer] {
+        (*answer)(run_body(*command, context_, arguments));
     });
+    if (!posted) (*answer)(fail(messages::command_failed));
 }
 
 }  // namespace kes::desktop

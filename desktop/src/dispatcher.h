@@ -40,9 +40,13 @@ struct Command {
     std::function<Answer(const CommandContext&, const Json& arguments)> body;
 };
 
+// Each body holds an async worker while it waits (for a picker, or for its
+// blocking step such as a request of up to 25 seconds), so both pools are sized
+// far beyond what the interface has in flight at once: a quick call never
+// queues behind waiting ones.
 struct PoolSizes {
-    std::size_t async_threads = 16;
-    std::size_t blocking_threads = 64;
+    std::size_t async_threads = 256;
+    std::size_t blocking_threads = 256;
 };
 
 class Dispatcher {
@@ -56,6 +60,8 @@ public:
     // Called on the main thread. `reply` is called exactly once: before returning
     // for an unknown command or a main-thread command, otherwise from an async
     // worker when the body ends (the platform marshals it back to the page).
+    // When no worker can be started for the body, the call answers "Native
+    // command failed" before returning.
     void dispatch(std::string_view name, Json arguments, Reply reply);
 
 private:

@@ -19,8 +19,8 @@ void Observer::cycle(NativeState& state, tracking::ChangeHint& hint) {
     }
 }
 
-Observer::Observer(std::shared_ptr<NativeState> state, std::chrono::milliseconds pause)
-    : thread_([state = std::move(state), pause](std::stop_token stop) {
+Observer::Observer(std::shared_ptr<NativeState> state, std::chrono::milliseconds pause, Cycle run_cycle)
+    : thread_([this, state = std::move(state), pause, run_cycle](std::stop_token stop) {
           std::mutex mutex;
           std::condition_variable_any wake;
           const auto hint = tracking::platform_change_hint();
@@ -32,10 +32,12 @@ Observer::Observer(std::shared_ptr<NativeState> state, std::chrono::milliseconds
                   if (stop.stop_requested()) return;
               }
               try {
-                  cycle(*state, *hint);
+                  run_cycle(*state, *hint);
               } catch (...) {
+                  ended_by_fault_ = true;
                   return;  // the lock is poisoned; observation ends for this run
               }
+              ++cycles_;
           }
       }) {}
 

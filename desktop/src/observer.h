@@ -8,9 +8,12 @@
 // by the exception) and ends the thread.
 //
 // The program starts one with a 30-second pause and never stops it; it ends with
-// the process. Tests use a short pause; the destructor stops and joins.
+// the process. Tests use a short pause, their own cycle, and `cycles()` to know
+// that a cycle ran; the destructor stops and joins.
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <thread>
 
@@ -23,7 +26,10 @@ inline constexpr std::chrono::seconds observation_pause{30};
 
 class Observer {
 public:
-    Observer(std::shared_ptr<NativeState> state, std::chrono::milliseconds pause);
+    using Cycle = void (*)(NativeState&, tracking::ChangeHint&);
+
+    // Starts the thread; throws std::system_error when the system cannot start it.
+    Observer(std::shared_ptr<NativeState> state, std::chrono::milliseconds pause, Cycle run_cycle = &Observer::cycle);
     ~Observer();
     Observer(const Observer&) = delete;
     Observer& operator=(const Observer&) = delete;
@@ -31,7 +37,15 @@ public:
     // One observation cycle (the thread runs these); exposed for tests.
     static void cycle(NativeState& state, tracking::ChangeHint& hint);
 
+    // Cycles that ended normally so far, idle ones included.
+    [[nodiscard]] std::uint64_t cycles() const noexcept { return cycles_.load(); }
+    // True once a fault in a cycle has ended observation for this run.
+    [[nodiscard]] bool ended_by_fault() const noexcept { return ended_by_fault_.load(); }
+
 private:
+    // Declared before the thread, which uses them from its first moment.
+    std::atomic<std::uint64_t> cycles_{0};
+    std::atomic<bool> ended_by_fault_{false};
     std::jthread thread_;
 };
 

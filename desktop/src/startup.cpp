@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string_view>
+#include <system_error>
 
 #include "commands/commands.h"
 #include "kes/build_kind.h"
@@ -89,7 +90,11 @@ std::expected<std::unique_ptr<Application>, StartFailure> start(const ClientFact
         application->state,
         Services{platform.dialogs(), platform.urls(), platform.windows(), application->environment}, all_commands());
     platform.connect(*application->dispatcher);
-    application->observer = std::make_unique<Observer>(application->state, pause);
+    try {
+        application->observer = std::make_unique<Observer>(application->state, pause);
+    } catch (const std::system_error&) {
+        return std::unexpected(cannot_set_up("the background observer could not start"));
+    }
     return application;
 }
 

@@ -8,6 +8,7 @@
 //   client cannot be built        its message; exit status 0, no window ever opens
 //   shell or main window fails    "Unable to run the native application: <cause>"; status 1
 //   no per-user data folder       "Unable to set up the application: <cause>"; status 1
+//   observer thread cannot start  "Unable to set up the application: <cause>"; status 1
 //   store cannot be loaded        not a failure: an empty tracker and the run's storage error
 
 #include <expected>

@@ -1,5 +1,7 @@
 #include "worker_pool.h"
 
+#include <system_error>
+
 namespace kes::desktop {
 
 WorkerPool::WorkerPool(std::size_t max_threads) : max_threads_(max_threads == 0 ? 1 : max_threads) {}
@@ -15,16 +17,22 @@ WorkerPool::~WorkerPool() {
     }
 }
 
-void WorkerPool::post(std::move_only_function<void()> task) {
+bool WorkerPool::post(std::move_only_function<void()> task) {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(task));
     // Grow only when every worker is busy: bodies that wait on pickers or on the
     // blocking pool must not hold up calls that arrive behind them.
     if (idle_ < queue_.size() && threads_.size() < max_threads_) {
-        threads_.emplace_back([this] { work(); });
+        try {
+            threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            queue_.pop_back();  // still the last: the lock is held
+            return false;
+        }
     } else {
         ready_.notify_one();
     }
+    return true;
 }
 
 void WorkerPool::work() {

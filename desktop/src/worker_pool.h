@@ -2,7 +2,8 @@
 // A pool of worker threads that grows on demand up to a fixed number of threads.
 // The program keeps two: the async workers that run command bodies, and the
 // blocking pool for work that may block for long (folder search, Git, network,
-// writing exports), so a slow request never starves command dispatch.
+// writing exports), so a slow request never starves command dispatch. A task
+// waits in the queue only while every one of `max_threads` workers is busy.
 //
 // Thread-safe. The destructor stops taking tasks, finishes the queued ones and
 // joins; the program itself never destroys its pools (it ends with its event loop).
@@ -28,7 +29,9 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     // Queues `task`; a task that throws only ends itself, never the worker.
-    void post(std::move_only_function<void()> task);
+    // False, and `task` dropped, when it needs a new worker that the system
+    // cannot start: the caller answers its task-failure message.
+    [[nodiscard]] bool post(std::move_only_function<void()> task);
 
 private:
     void work();
@@ -51,13 +54,14 @@ template <class F>
         std::promise<R> promise;
         std::future<R> result = promise.get_future();
         // The promise travels with the task, so the waiting caller never shares it.
-        pool.post([promise = std::move(promise), work = std::move(work)]() mutable {
+        const bool posted = pool.post([promise = std::move(promise), work = std::move(work)]() mutable {
             try {
                 promise.set_value(work());
             } catch (...) {
                 promise.set_exception(std::current_exception());
             }
         });
+        if (!posted) return std::nullopt;
         return result.get();
     } catch (...) {
         return std::nullopt;

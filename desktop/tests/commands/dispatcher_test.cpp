@@ -9,6 +9,7 @@
 #include "arguments.h"
 #include "call.h"
 #include "fakes.h"
+#include "no_new_threads.h"
 
 namespace kes::desktop {
 namespace {
@@ -138,8 +139,27 @@ TEST_F(DispatcherTest, AsyncBodiesOverlapAndAFaultBecomesAMessage) {
     EXPECT_EQ(call(dispatcher, "crash").error(), messages::command_failed);
 }
 
+TEST_F(DispatcherTest, ABodyWithoutAWorkerAnswersTheTaskFailure) {
+    auto dispatcher = make({{"echo", Runs::async, echo}});
+    const auto arguments = Json{{"text", "a"}, {"flag", true}, {"settings", Json::object()}};
+    {
+        testing::NoNewThreads no_threads;
+        bool answered = false;
+        dispatcher.dispatch("echo", arguments, [&](Answer answer) {
+            answered = true;
+            EXPECT_EQ(answer, fail(messages::command_failed));
+        });
+        EXPECT_TRUE(answered);  // before dispatch returned
+    }
+    EXPECT_TRUE(call(dispatcher, "echo", arguments));
+}
+
 TEST(WorkerPool, RunOnReturnsTheValueOrNothingWhenTheTaskEndsAbnormally) {
     WorkerPool pool(2);
+    {
+        testing::NoNewThreads no_threads;
+        EXPECT_FALSE(run_on(pool, [] { return 1; }).has_value());  // no worker could start
+    }
     EXPECT_EQ(run_on(pool, [] { return 42; }), 42);
     auto failed = run_on(pool, []() -> int { throw std::runtime_error("lost"); });
     EXPECT_FALSE(failed.has_value());

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "kes/tracking/json.h"
 #include "tracking_fixture.h"
 
 namespace kes::desktop {
@@ -13,33 +14,69 @@ using namespace std::chrono_literals;
 
 constexpr auto short_pause = 20ms;
 
-// Waits up to two seconds for `condition`.
+// Waits up to ten seconds for `condition`.
 template <class F>
 bool eventually(F condition) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         if (condition()) return true;
         std::this_thread::sleep_for(10ms);
     }
     return condition();
 }
 
+// Returns once a whole cycle has run that began after the call: the cycle in
+// progress at the call may have started before it, so two more must end.
+void wait_for_a_whole_cycle(const Observer& observer) {
+    const auto from = observer.cycles();
+    ASSERT_TRUE(eventually([&] { return observer.cycles() >= from + 2; })) << "the observer stopped cycling";
+}
+
 class ObserverTest : public CommandFixture {};
 
 TEST_F(ObserverTest, SavesEveryCycleOnlyWhileAWorkspaceIsActive) {
     Observer observer(state, short_pause);
-    std::this_thread::sleep_for(short_pause * 10);
+    wait_for_a_whole_cycle(observer);
     EXPECT_FALSE(std::filesystem::exists(store));  // no workspace: nothing written
 
     activate("A");
-    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(store); }));
+    wait_for_a_whole_cycle(observer);
+    EXPECT_TRUE(std::filesystem::exists(store));
     std::filesystem::remove(store);
-    EXPECT_TRUE(eventually([&] { return std::filesystem::exists(store); }));  // and again next cycle
+    wait_for_a_whole_cycle(observer);
+    EXPECT_TRUE(std::filesystem::exists(store));  // and again, changed or not
 
     inspect([](TrackingState& t) { t.active_workspace.reset(); });
-    std::this_thread::sleep_for(short_pause * 3);  // a cycle in flight may still save once
+    wait_for_a_whole_cycle(observer);  // a cycle in flight at the reset may still save once
     std::filesystem::remove(store);
-    std::this_thread::sleep_for(short_pause * 10);
+    wait_for_a_whole_cycle(observer);
     EXPECT_FALSE(std::filesystem::exists(store));
+}
+
+TEST_F(ObserverTest, OneCycleSamplesARealRepositoryAndSavesWhatItInferred) {
+    const auto repo = temp / "repo";
+    std::filesystem::create_directories(repo);
+    kes::testing::sh(repo, "git init -q -b main && git -c user.name=K -c user.email=k@example.com "
+                           "-c commit.gpgsign=false commit -q --allow-empty -m start");
+    inspect([&](TrackingState& t) {
+        auto added = t.tracker.add(repo, "A");
+        ASSERT_TRUE(added) << added.error();
+        t.tracker.repositories[0].mode = tracking::mode::assisted;
+        t.tracker.repositories[0].server_id = "project-1";
+    });
+    activate("A");
+
+    auto hint = tracking::platform_change_hint();
+    Observer::cycle(*state, *hint);  // the first sample becomes the baseline
+    EXPECT_TRUE(inspect([](TrackingState& t) { return t.tracker.repositories[0].baseline.has_value(); }));
+    EXPECT_TRUE(inspect([](TrackingState& t) { return t.tracker.sessions.empty(); }));
+
+    kes::testing::write_file(repo / "main.cpp", "int main() {}\n");
+    Observer::cycle(*state, *hint);
+    auto stored = tracking::tracker_from_json(read_all(store));
+    ASSERT_TRUE(stored) << stored.error();
+    ASSERT_EQ(stored->sessions.size(), 1U);
+    EXPECT_EQ(stored->sessions[0].state, "active");
+    EXPECT_EQ(stored->sessions[0].evidence.back().kind, "file_activity");
 }
 
 TEST_F(ObserverTest, FailedSaveStopsEveryLaterSave) {
@@ -54,7 +91,7 @@ TEST_F(ObserverTest, FailedSaveStopsEveryLaterSave) {
               "Local activity storage needs repair before tracking");
 
     std::filesystem::remove(store.parent_path());  // the way is clear again, yet nothing is written
-    std::this_thread::sleep_for(short_pause * 10);
+    wait_for_a_whole_cycle(observer);
     EXPECT_FALSE(std::filesystem::exists(store));
 }
 
@@ -64,10 +101,10 @@ TEST_F(ObserverTest, BrokenStoreStaysByteIdenticalThroughCommandsAndCycles) {
     start();
     activate("A");
     Observer observer(state, short_pause);
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 3; ++i) {
         (void)run("tracking_settings", {{"settings", {{"idleSeconds", 600}, {"mergeSeconds", 300}, {"minimumSeconds", 0}}}});
         (void)run("tracking_remove_session", {{"id", "x"}});
-        std::this_thread::sleep_for(short_pause);
+        wait_for_a_whole_cycle(observer);
     }
     EXPECT_EQ(read_all(store), broken);
 }
@@ -97,13 +134,26 @@ TEST_F(ObserverTest, PoisonedLockIsSkippedSilently) {
     activate("A");
     try {
         auto lock = state->tracking.lock();
-        throw std::runtime_error("fault in a cycle");
+        throw std::runtime_error("fault in a command");
     } catch (const std::runtime_error&) {
     }
     Observer observer(state, short_pause);
-    std::this_thread::sleep_for(short_pause * 5);
+    wait_for_a_whole_cycle(observer);
     EXPECT_FALSE(std::filesystem::exists(store));
+    EXPECT_FALSE(observer.ended_by_fault());
     EXPECT_EQ(run("tracking_state", {{"workspaceId", "A"}}).error(), "Activity state unavailable");
+}
+
+TEST_F(ObserverTest, AFaultInACycleEndsObservationAndPoisonsTheLock) {
+    activate("A");
+    Observer observer(state, short_pause, [](NativeState& shared, tracking::ChangeHint&) {
+        auto lock = shared.tracking.lock();
+        throw std::runtime_error("fault in a cycle");
+    });
+    ASSERT_TRUE(eventually([&] { return observer.ended_by_fault(); }));
+    EXPECT_EQ(observer.cycles(), 0U);
+    EXPECT_EQ(run("tracking_state", {{"workspaceId", "A"}}).error(), "Activity state unavailable");
+    EXPECT_TRUE(run("open_compact_timer"));  // the program runs on
 }
 
 }  // namespace

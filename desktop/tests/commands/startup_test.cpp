@@ -7,6 +7,7 @@
 
 #include "call.h"
 #include "fakes.h"
+#include "no_new_threads.h"
 #include "temp_dir.h"
 
 namespace kes::desktop {
@@ -129,6 +130,14 @@ TEST_F(Startup, EachFailureStopsAtItsStepWithItsMessage) {
         EXPECT_EQ(application.error().exit_status, c.exit_status);
         EXPECT_EQ(steps, c.steps);
     }
+}
+
+TEST_F(Startup, AnObserverThatCannotStartIsASetUpFailure) {
+    testing::NoNewThreads no_threads;
+    auto application = launch();
+    ASSERT_FALSE(application);
+    EXPECT_EQ(application.error().message, "Unable to set up the application: the background observer could not start");
+    EXPECT_EQ(application.error().exit_status, 1);
 }
 
 TEST(LaunchOptions, OnlyTheDevelopmentBuildHonoursAutomation) {

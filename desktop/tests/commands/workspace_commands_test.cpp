@@ -1,3 +1,4 @@
+#include <condition_variable>
 #include <mutex>
 
 #include "kes/tracking/json.h"
@@ -17,6 +18,16 @@ protected:
     std::mutex mutex;
     Json snapshot = {{"workspace", {{"id", "A"}}}};
     std::vector<std::string> seen;  // "METHOD target"
+    // "/api/v1/stall" answers only once released; `stalled` counts arrivals.
+    std::promise<void> release_stalled;
+    std::shared_future<void> stalled_released = release_stalled.get_future().share();
+    bool released = false;
+    int stalled = 0;
+    std::condition_variable stalled_changed;
+
+    void release() {
+        if (!std::exchange(released, true)) release_stalled.set_value();
+    }
 
     void SetUp() override {
         auto record = [this](const httplib::Request& request) {
@@ -59,8 +70,27 @@ protected:
                 response.set_content(R"({"error":{"code":"NOT_FOUND","message":"No such export"}})", "application/json");
             }
         });
+        http.Get("/api/v1/stall", [this](const httplib::Request&, httplib::Response& response) {
+            {
+                std::lock_guard lock(mutex);
+                ++stalled;
+            }
+            stalled_changed.notify_all();
+            stalled_released.wait();
+            response.set_content("{}", "application/json");
+        });
+        // Enough server threads for every request the tests hold open at once.
+        http.new_task_queue = [] { return new httplib::ThreadPool(64); };
         server.start();
         CommandFixture::SetUp();
+    }
+
+    void TearDown() override {
+        release();
+        // The client's open connections go before the server, which would
+        // otherwise wait out their keep-alive time.
+        dispatcher.reset();
+        state.reset();
     }
 
     Client make_client() override {
@@ -117,6 +147,36 @@ TEST_F(WorkspaceCommands, SnapshotsSetTheActiveWorkspace) {
     EXPECT_EQ(run("api_request", {{"method", "GET"}, {"path", "/api/v1/broken"}}).error(),
               R"({"error":{"code":"DOWN","message":"Down"}})");
     EXPECT_EQ(run("api_request", {{"method", "GET"}, {"path", "/api/../x"}}).error(), "Invalid API path.");
+}
+
+TEST_F(WorkspaceCommands, AQuickCallAnswersWhileManyRequestsAndAPickerWait) {
+    using namespace std::chrono_literals;
+    activate("A");
+    std::promise<void> picker_opened;
+    dialogs.while_open = [&] {
+        picker_opened.set_value();
+        stalled_released.wait();
+    };
+    std::vector<std::future<Answer>> waiting;
+    waiting.push_back(call_async(*dispatcher, "tracking_discover", {{"workspaceId", "A"}, {"workspace", true}}));
+    for (int i = 0; i < 40; ++i) {
+        waiting.push_back(call_async(*dispatcher, "api_request", {{"method", "GET"}, {"path", "/api/v1/stall"}}));
+    }
+    ASSERT_EQ(picker_opened.get_future().wait_for(60s), std::future_status::ready);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(stalled_changed.wait_for(lock, 60s, [&] { return stalled == 40; }))
+            << stalled << " requests reached the server: the others queued";
+    }
+
+    auto quick = call_async(*dispatcher, "tracking_state", {{"workspaceId", "A"}});
+    ASSERT_EQ(quick.wait_for(60s), std::future_status::ready) << "the quick call queued behind waiting ones";
+    EXPECT_TRUE(quick.get());
+    for (auto& pending : waiting) EXPECT_EQ(pending.wait_for(0s), std::future_status::timeout);  // all still waiting
+
+    release();
+    EXPECT_EQ(waiting.front().get().error(), "Selection cancelled");
+    for (auto pending = waiting.begin() + 1; pending != waiting.end(); ++pending) EXPECT_EQ(pending->get(), Json::object());
 }
 
 TEST_F(WorkspaceCommands, SignInStoresTheTokenAndSignOutCompletesSessionsFirst) {

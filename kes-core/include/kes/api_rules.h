@@ -20,8 +20,16 @@ namespace kes {
 [[nodiscard]] Result<void> check_api_url(const Url& url, bool allow_loopback_http);
 
 // The path policy of proxied requests: at least "/api/", no "..", no
-// backslash and no "%2" (which would smuggle an encoded slash, dot or space).
+// backslash, no "%2" (which would smuggle an encoded slash, dot or space) and no
+// control character (URL parsing drops tabs and line breaks, so "/api/.<TAB>./x"
+// would become "/api/../x" after the text was checked).
 [[nodiscard]] bool is_allowed_api_path(std::string_view path) noexcept;
+
+// Resolves `path` against the API base URL (an absolute path replaces the
+// base's path) and decides once more on the parsed result, which must lie below
+// "/api/": "Invalid API path" when the path cannot be resolved, "Invalid API
+// path." when the result escapes. Call it after the policy above.
+[[nodiscard]] Result<Url> resolve_api_path(const Url& api_url, std::string_view path);
 
 // GET, POST, PUT, PATCH and DELETE, exactly as written (case matters).
 [[nodiscard]] bool is_allowed_method(std::string_view method) noexcept;

@@ -8,6 +8,7 @@
 // Errors: each operation answers a value or the user-facing message.
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,9 +35,11 @@ struct ClientOptions {
     // development build kind only.
     bool allow_loopback_http = dev_build;
     // For tests only, never filled from outside input: a CA certificate file
-    // trusted on top of the system's store, and a shorter limit per request.
+    // trusted on top of the system's store, a shorter limit per request, and a
+    // lower cap on a reply's body (beyond it: "The server response is too large.").
     std::string extra_ca_file;
     std::chrono::milliseconds time_limit = std::chrono::seconds(25);
+    std::size_t max_reply_bytes = std::size_t{64} << 20;
 };
 
 class Client {

@@ -1,5 +1,6 @@
 #include "kes/api_rules.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -42,8 +43,18 @@ Result<void> check_api_url(const Url& url, bool allow_loopback_http) {
 }
 
 bool is_allowed_api_path(std::string_view path) noexcept {
+    const bool has_control = std::ranges::any_of(path, [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
     return path.size() >= 5 && path.starts_with("/api/") && !path.contains("..") && !path.contains('\\') &&
-           !path.contains("%2");
+           !path.contains("%2") && !has_control;
+}
+
+Result<Url> resolve_api_path(const Url& api_url, std::string_view path) {
+    auto url = Url::parse(path, &api_url);
+    if (!url) return fail("Invalid API path");
+    if (!url->pathname().starts_with("/api/")) return fail("Invalid API path.");
+    return *std::move(url);
 }
 
 bool is_allowed_method(std::string_view method) noexcept {

@@ -23,6 +23,7 @@ Result<Client> Client::create(std::string_view api_url, std::string_view app_url
         .allow_http = url->scheme() == "http",
         .extra_ca_file = std::move(options.extra_ca_file),
         .time_limit = options.time_limit,
+        .max_body_bytes = options.max_reply_bytes,
     });
     if (!http) return fail("Unable to initialize HTTP transport");
 

@@ -57,8 +57,8 @@ Result<std::string> Client::request_text(std::string_view method, std::string_vi
                                          const nlohmann::json* body, std::optional<std::string_view> key) const {
     if (!is_allowed_api_path(path)) return fail("Invalid API path.");
     if (!is_allowed_method(method)) return fail("Unsupported method");
-    auto url = Url::parse(path, &api_url_);
-    if (!url) return fail("Invalid API path");
+    auto url = resolve_api_path(api_url_, path);
+    if (!url) return std::unexpected(std::move(url.error()));
 
     HttpRequest request{.method = method, .url = url->href(), .headers = {}, .json_body = std::nullopt};
     request.headers.push_back({"Origin", app_origin_});
@@ -68,7 +68,11 @@ Result<std::string> Client::request_text(std::string_view method, std::string_vi
 
     auto response = http_->send(request);
     if (!response) {
-        if (response.error() == HttpFailure::interrupted) return fail("The server response was interrupted.");
+        switch (response.error()) {
+            case HttpFailure::interrupted: return fail("The server response was interrupted.");
+            case HttpFailure::too_large: return fail("The server response is too large.");
+            case HttpFailure::no_answer: break;
+        }
         return fail("Unable to reach your workspace. Input is preserved. Reconnect before retrying.");
     }
     std::string text = decode_response_text(response->body, response->content_type);

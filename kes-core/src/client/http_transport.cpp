@@ -11,13 +11,21 @@ constexpr std::size_t max_idle_handles = 16;
 
 struct Exchange {
     HttpResponse response;
+    std::size_t max_body_bytes = 0;
     long last_status = 0;
     bool headers_complete = false;
+    bool too_large = false;
 };
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-    static_cast<Exchange*>(user)->response.body.append(data, size * count);
-    return size * count;
+    auto* exchange = static_cast<Exchange*>(user);
+    const std::size_t bytes = size * count;
+    if (bytes > exchange->max_body_bytes - exchange->response.body.size()) {
+        exchange->too_large = true;
+        return 0;  // libcurl ends the transfer
+    }
+    exchange->response.body.append(data, bytes);
+    return bytes;
 }
 
 // Notes when the final (non-1xx) header block has ended, which separates "no
@@ -142,6 +150,7 @@ std::expected<HttpResponse, HttpFailure> HttpTransport::send(const HttpRequest& 
     const std::string url(request.url);
     const std::string method(request.method);
     Exchange exchange;
+    exchange.max_body_bytes = settings_.max_body_bytes;
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
     if (request.json_body) {
@@ -178,6 +187,7 @@ std::expected<HttpResponse, HttpFailure> HttpTransport::send(const HttpRequest& 
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
     give_back(handle);
 
+    if (exchange.too_large) return std::unexpected(HttpFailure::too_large);
     if (result != CURLE_OK)
         return std::unexpected(exchange.headers_complete ? HttpFailure::interrupted : HttpFailure::no_answer);
     return std::move(exchange.response);

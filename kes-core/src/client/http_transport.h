@@ -7,7 +7,8 @@
 // TLS sessions and DNS answers are shared through a share object with locks.
 // Threads: send() may run on any number of threads at once.
 // Errors: a request either has an answer, or failed before its headers were
-// complete (no answer), or broke off while its body was read (interrupted).
+// complete (no answer), or broke off while its body was read (interrupted), or
+// its body outgrew the settings' cap (too large).
 
 #include <array>
 #include <chrono>
@@ -41,12 +42,14 @@ struct HttpResponse {
     std::string body;  // bytes as received
 };
 
-enum class HttpFailure { no_answer, interrupted };
+enum class HttpFailure { no_answer, interrupted, too_large };
 
 struct HttpSettings {
     bool allow_http = false;
     std::string extra_ca_file;
     std::chrono::milliseconds time_limit = std::chrono::seconds(25);
+    // A body beyond this is broken off (too_large) instead of growing without bound.
+    std::size_t max_body_bytes = std::size_t{64} << 20;
 };
 
 // True when `value` can be sent as a header value: no control characters

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "kes/tracking/folder_flush.h"
 #include "kes/tracking/json.h"
 #include "kes/tracking/records.h"
 #include "kes/tracking/vocabulary.h"
@@ -87,7 +88,8 @@ bool holds_exactly(const fs::path& path, std::string_view content) {
 // A rename is durable only once the folder entry itself reaches the device.
 bool sync_folder(const fs::path& folder) {
     FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return dir.valid() && ::fsync(dir.get()) == 0;
+    if (!dir.valid()) return false;
+    return ::fsync(dir.get()) == 0 || folder_flush_unsupported(errno);
 }
 
 // A close upper estimate, so the buffer is allocated once (escapes may still grow it).
@@ -101,6 +103,11 @@ std::size_t estimated_size(const Tracker& tracker) {
 }
 
 }  // namespace
+
+bool folder_flush_unsupported(int error) noexcept {
+    // EINVAL: "fd is bound to a special file which does not support synchronization".
+    return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
 
 Result<Tracker> Tracker::load(const fs::path& path) {
     struct stat info {};

@@ -160,6 +160,29 @@ TEST_F(ClientOnServer, BodyCutOffIsReportedAsInterrupted) {
     EXPECT_EQ(c.request("GET", "/api/v1/items"), kes::fail("The server response was interrupted."));
 }
 
+TEST_F(ClientOnServer, BodyBeyondTheCapIsRefusedNotKept) {
+    constexpr std::size_t cap = 64 * 1024;
+    auto c = *Client::create(server_.url(), app_url,
+                             kes::ClientOptions{.keychain = keychain_,
+                                           .allow_loopback_http = false,
+                                           .extra_ca_file = server_.ca_file().string(),
+                                           .max_reply_bytes = cap});
+    std::string at_cap = "\"" + std::string(cap - 2, 'x') + "\"";
+    reply_with(200, at_cap);
+    EXPECT_EQ(c.request_text("GET", "/api/v1/items"), at_cap);
+
+    // A server that would stream without end: the client stops once past the cap.
+    reply_with([](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink& sink) {
+            const std::string chunk(4096, 'x');
+            return sink.write(chunk.data(), chunk.size());
+        });
+    });
+    EXPECT_EQ(c.request_text("GET", "/api/v1/items"), kes::fail("The server response is too large."));
+    reply_with(500, std::string(cap + 1, 'e'), "text/plain");
+    EXPECT_EQ(c.request("GET", "/api/v1/items"), kes::fail("The server response is too large."));
+}
+
 TEST_F(ClientOnServer, StalledServerHitsTheTimeLimit) {
     auto c = client(std::chrono::milliseconds(300));
     reply_with([](const httplib::Request&, httplib::Response& response) {

@@ -146,8 +146,27 @@ TEST(ApiPathPolicy, AllowsOnlyPlainPathsBelowApi) {
         {"/api/v1/%2f", false},
         {"/api/v1/a%20b", false},
         {"/api/v1?q=%2C", false},
+        // URL parsing drops tabs and line breaks before it resolves dot segments.
+        {"/api/.\t./admin", false},
+        {"/api/.\n./admin", false},
+        {"/api/.\r./admin", false},
+        {"/api/v1\x01", false},
+        {"/api/v1\x7f", false},
     };
     for (const auto& c : cases) EXPECT_EQ(kes::is_allowed_api_path(c.path), c.allowed) << c.path;
+}
+
+TEST(ApiPathPolicy, ResolvesBelowApiOnTheApiOrigin) {
+    auto base = kes::Url::parse("https://api.example.com/base/");
+    ASSERT_TRUE(base);
+    auto url = kes::resolve_api_path(*base, "/api/v1/snapshot?x=1");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->href(), "https://api.example.com/api/v1/snapshot?x=1");
+
+    // Had the text passed, parsing would have left "/api/": the parsed path decides too.
+    auto escaped = kes::resolve_api_path(*base, "/api/.\t./admin");
+    ASSERT_FALSE(escaped);
+    EXPECT_EQ(escaped.error(), "Invalid API path.");
 }
 
 TEST(ApiMethodPolicy, AllowsFiveMethodsWrittenInUpperCase) {
@@ -164,6 +183,7 @@ TEST(RequestPolicy, RefusesBeforeSendingAndReportsThePathFirst) {
     const Case cases[] = {
         {"GET", "/api", "Invalid API path."},
         {"HEAD", "/api/../x", "Invalid API path."},
+        {"HEAD", "/api/.\t./x", "Invalid API path."},
         {"get", "/api/v1/clients", "Unsupported method"},
         {"OPTIONS", "/api/v1/clients", "Unsupported method"},
         {"GET", "/api/v1/clients", "Unable to reach your workspace. Input is preserved. Reconnect before retrying."},

@@ -3,12 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <sstream>
 
 #include "fixtures.h"
+#include "kes/tracking/folder_flush.h"
 #include "kes/tracking/json.h"
 #include "kes/tracking/records.h"
 #include "kes/tracking/vocabulary.h"
@@ -255,6 +257,15 @@ TEST(Store, LoadFailuresLeaveTheFileUntouched) {
     auto unreadable = Tracker::load(dir / "folder.json");
     ASSERT_FALSE(unreadable);
     EXPECT_EQ(unreadable.error(), "Local activity could not be read");
+}
+
+TEST(Store, AFolderFlushTheFileSystemCannotDoCountsAsDone) {
+    struct Case { int error; bool unsupported; };
+    const Case cases[] = {
+        {EINVAL, true}, {ENOTSUP, true}, {EOPNOTSUPP, true}, {ENOSYS, true},
+        {EIO, false}, {ENOSPC, false}, {EDQUOT, false}, {EBADF, false}, {EROFS, false}, {0, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(folder_flush_unsupported(c.error), c.unsupported) << c.error;
 }
 
 TEST(Store, SaveFailureMessages) {
