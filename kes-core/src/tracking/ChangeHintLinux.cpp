@@ -51,8 +51,7 @@ public:
     bool may_have_changed(const Repository& repository) override {
         read_events();
         auto& watched = repositories_[repository.id];
-        if (watched.path != repository.path) {
-            release(watched, repository.id);
+        if (watched.path != repository.path) {  // approved again at another path
             watched.path = repository.path;
             watched.covered = false;
         }
