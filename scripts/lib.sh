@@ -46,6 +46,7 @@ build_ui_dev() {
   fi
 }
 
+# build_release (all of it; $build_targets narrows it, as for configure_and_build).
 build_release() {
   configure_and_build release -DCMAKE_BUILD_TYPE=Release -DKES_BUILD_TESTS=OFF -DKES_DEV_BUILD=OFF
 }
@@ -76,4 +77,18 @@ secret_service_running() {
   fi
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"
+}
+
+# make_package <kind>: the Debian package of build/<kind> with CPack, from the
+# programs already built there and the interface in dist/; it goes to
+# build/<kind>/packages/.
+make_package() {
+  local kind=$1 log="$root/build/package-$kind.log"
+  echo "build: package ($kind)"
+  rm -f "$root/build/$kind/packages/"kestrum_*.deb
+  if ! (cd "$root/build/$kind" && cpack -G DEB) >"$log" 2>&1; then
+    tail -n 40 "$log"
+    echo "build: package failed (full log: build/package-$kind.log)"
+    return 1
+  fi
 }
