@@ -151,7 +151,8 @@ Result<Invocation> parse_arguments(std::span<const std::string> args) {
     }
     if (call.help) return call;
     if (!positional.empty()) {
-        return fail("Unexpected argument \"" + positional.front() + "\". " + help_hint(call.command));
+        // Not echoed: a credential pasted here must not be repeated on screen or in logs.
+        return fail("kes " + call.command + " takes no arguments besides its options. " + help_hint(call.command));
     }
     if (spec != nullptr) {
         for (const auto option : spec->required) {

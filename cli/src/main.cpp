@@ -38,7 +38,9 @@ int main(int argc, char** argv) {
         return exit_with(ExitCode::usage);
     }
 
-    auto client = kes::default_client({.keychain_service = cli_keychain_service});
+    kes::ClientOptions options;
+    options.keychain_service = cli_keychain_service;
+    auto client = kes::default_client(std::move(options));
     if (!client) {
         std::cerr << "kes: " << client.error() << '\n';
         return exit_with(ExitCode::failure);

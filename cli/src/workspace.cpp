@@ -71,7 +71,7 @@ Result<nlohmann::json> Workspace::timer(const nlohmann::json& action) const {
 }
 
 Result<nlohmann::json> Workspace::upload(const nlohmann::ordered_json& context) const {
-    // Sent byte for byte as previewed: the ordered form keeps the key order.
+    // The same object as previewed; the client sends plain JSON.
     const auto body = nlohmann::json::parse(context.dump());
     return call("POST", "/api/v1/activity", &body);
 }

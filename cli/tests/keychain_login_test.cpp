@@ -12,7 +12,9 @@ namespace kes::testing {
 namespace {
 
 std::optional<std::string> stored_token(const std::string& api_url, std::string service) {
-    auto client = Client::create(api_url, "http://localhost:1420", {.keychain_service = std::move(service)});
+    ClientOptions options;
+    options.keychain_service = std::move(service);
+    auto client = Client::create(api_url, "http://localhost:1420", std::move(options));
     EXPECT_TRUE(client) << client.error();
     return client ? client->token() : std::nullopt;
 }
@@ -79,7 +81,7 @@ TEST(NoKeychain, LoginSaysWhatToInstallAndKestrumTokenStillWorks) {
 
     auto status = Tool(server, credential)({"status"});
     EXPECT_EQ(status.exit_code, 0) << status.err;
-    EXPECT_EQ(status.out, "Idle: no timer is running.\n");
+    EXPECT_TRUE(status.out.starts_with("Running  ")) << status.out;  // the demo workspace's timer
 }
 
 }  // namespace

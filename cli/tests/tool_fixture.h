@@ -27,9 +27,9 @@ struct ToolRun {
 };
 
 struct ToolOptions {
-    std::string input;                                          // standard input (never a terminal)
-    std::filesystem::path folder;                               // working folder; empty: a scratch folder
-    std::map<std::string, std::optional<std::string>> environment;  // set, or unset with nullopt
+    std::string input{};                  // standard input (never a terminal)
+    std::filesystem::path folder{};       // working folder; empty: a scratch folder
+    std::map<std::string, std::optional<std::string>> environment{};  // set, or unset with nullopt
 };
 
 // Runs `program` with `args`, standard input from `options.input`, and waits.

@@ -126,8 +126,18 @@ TEST_F(ToolOnServer, TimerStartsOnTheLinkedProjectAndWalksThroughItsStates) {
     const std::string other = all[1]["id"], other_name = all[1]["name"];
     const auto folder = repository("git@github.com:team/app.git");
     ASSERT_EQ(kes_({"link", "--project", project}, {.folder = folder}).exit_code, 0);
-    const auto entries_before = server_.snapshot(desktop_)["entries"].size();
 
+    // The demo workspace's own timer runs; stopping it records its time.
+    const auto demo_timer = server_.snapshot(desktop_)["timer"];
+    ASSERT_TRUE(demo_timer.is_object());
+    auto demo = kes_({"status"});
+    ASSERT_EQ(demo.exit_code, 0) << demo.err;
+    EXPECT_TRUE(demo.out.starts_with("Running  ")) << demo.out;
+    EXPECT_NE(demo.out.find(demo_timer["project_name"].get<std::string>()), std::string::npos);
+    const auto entries_before = server_.snapshot(desktop_)["entries"].size();
+    auto stopped_demo = kes_({"stop"});
+    ASSERT_EQ(stopped_demo.exit_code, 0) << stopped_demo.err;
+    EXPECT_EQ(server_.snapshot(desktop_)["entries"].size(), entries_before + 1);
     auto idle = kes_({"status"});
     ASSERT_EQ(idle.exit_code, 0) << idle.err;
     EXPECT_EQ(idle.out, "Idle: no timer is running.\n");
@@ -167,16 +177,15 @@ TEST_F(ToolOnServer, TimerStartsOnTheLinkedProjectAndWalksThroughItsStates) {
     auto stop_again = kes_({"stop"});
     EXPECT_EQ(stop_again.exit_code, 1);
     EXPECT_EQ(stop_again.err, "kes: No timer is running.\n");
-    // Entries are made only for whole seconds worked; the count never drops.
-    EXPECT_GE(server_.snapshot(desktop_)["entries"].size(), entries_before);
 }
 
 TEST_F(ToolOnServer, StartWithoutALinkSaysHowToChooseAProject) {
+    const auto timer = server_.snapshot(desktop_)["timer"];
     auto unlinked = kes_({"start"}, {.folder = repository("https://github.com/team/unlinked")});
     EXPECT_EQ(unlinked.exit_code, 1);
     EXPECT_EQ(unlinked.err, "kes: github.com/team/unlinked is not linked to a project. Run kes link --project "
                             "<project-id>, or pass --project.\n");
-    EXPECT_TRUE(server_.snapshot(desktop_)["timer"].is_null());
+    EXPECT_EQ(server_.snapshot(desktop_)["timer"], timer);
 }
 
 TEST_F(ToolOnServer, ContextShowsThePreviewAndUploadsOnlyWhenConfirmed) {
@@ -185,7 +194,8 @@ TEST_F(ToolOnServer, ContextShowsThePreviewAndUploadsOnlyWhenConfirmed) {
     ASSERT_EQ(expected["commits"].size(), 3u);
     const auto suggested = [&] {
         std::set<std::string> refs;
-        for (const auto& s : server_.snapshot(desktop_)["suggestions"]) refs.insert(s["commit_ref"].get<std::string>());
+        const auto snapshot = server_.snapshot(desktop_);
+        for (const auto& s : snapshot["suggestions"]) refs.insert(s["commit_ref"].get<std::string>());
         return refs;
     };
     const auto before = suggested();
@@ -202,7 +212,7 @@ TEST_F(ToolOnServer, ContextShowsThePreviewAndUploadsOnlyWhenConfirmed) {
     ASSERT_EQ(uploaded.exit_code, 0) << uploaded.err;
     const auto with_subjects = to_json(*git_context(folder, "2021-01-01", {.subjects = true, .branches = true}));
     EXPECT_TRUE(uploaded.out.starts_with(with_subjects.dump(2) + "\n"));
-    EXPECT_NE(uploaded.out.find("Uploaded 3 commits of github.com/team/app."), std::string::npos);
+    EXPECT_NE(uploaded.out.find("Uploaded 3 commits of github.com/team/app. New suggestions to review: 3."), std::string::npos) << uploaded.out;
     EXPECT_EQ(with_subjects["commits"][0]["branch"], "main");
     const auto after = suggested();
     for (const auto& commit : expected["commits"]) EXPECT_TRUE(after.contains(commit["ref"].get<std::string>()));
@@ -222,6 +232,7 @@ TEST_F(ToolOnServer, CliCredentialCannotReachAnotherWorkspaceOrItsOwnMoneyAndSet
     const auto foreign = server_.demo_token();
     const std::string foreign_project = active_projects(server_.snapshot(foreign)).at(0)["id"];
     const auto folder = repository("git@github.com:team/app.git");
+    const auto foreign_timer = server_.snapshot(foreign)["timer"];
 
     auto start = kes_({"start", "--project", foreign_project});
     EXPECT_EQ(start.exit_code, 1);
@@ -229,7 +240,7 @@ TEST_F(ToolOnServer, CliCredentialCannotReachAnotherWorkspaceOrItsOwnMoneyAndSet
     auto link = kes_({"link", "--project", foreign_project}, {.folder = folder});
     EXPECT_EQ(link.exit_code, 1);
     EXPECT_EQ(link.err, "kes: This project was not found.\n");
-    EXPECT_TRUE(server_.snapshot(foreign)["timer"].is_null());
+    EXPECT_EQ(server_.snapshot(foreign)["timer"], foreign_timer);
     auto listed = kes_({"projects", "--json"});
     ASSERT_EQ(listed.exit_code, 0) << listed.err;
     for (const auto& p : Json::parse(listed.out)) EXPECT_NE(p["id"], foreign_project);
@@ -288,7 +299,7 @@ TEST(Tool, CommandLineMistakesExitWithUsage) {
     for (const auto& [args, message] : {
              Case{{}, "Usage: kes <command> [options]"},
              Case{{"frobnicate"}, "Unknown command \"frobnicate\""},
-             Case{{"login", "ks_secret"}, "Unexpected argument \"ks_secret\""},
+             Case{{"login", "ks_secret"}, "kes login takes no arguments besides its options."},
              Case{{"login", "--token", "ks_secret"}, "Unknown option \"--token\""},
              Case{{"link"}, "kes link needs --project"},
              Case{{"link", "--project"}, "--project needs a value"},

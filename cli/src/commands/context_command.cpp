@@ -40,7 +40,13 @@ Result<void> run_context(const CommandEnvironment& env) {
     auto uploaded = env.workspace.upload(preview);
     if (!uploaded) return std::unexpected(std::move(uploaded.error()));
     env.out << "Uploaded " << context->commits.size() << (context->commits.size() == 1 ? " commit" : " commits")
-            << " of " << context->identity << ".\n";
+            << " of " << context->identity << ".";
+    // The workspace suggests reviewing the commits that no recorded time covers.
+    if (const auto suggested = uploaded->find("suggestions");
+        uploaded->is_object() && suggested != uploaded->end() && suggested->is_number_integer()) {
+        env.out << " New suggestions to review: " << suggested->get<long long>() << ".";
+    }
+    env.out << '\n';
     return {};
 }
 

@@ -101,7 +101,7 @@ public:
 
 private:
     Client(Url api_url, std::string app_origin, std::shared_ptr<const HttpTransport> http,
-           std::shared_ptr<Keychain> keychain, std::string keychain_service);
+           std::shared_ptr<Keychain> keychain, std::string token_service);
 
     Url api_url_;
     std::string app_origin_;

@@ -7,12 +7,12 @@
 namespace kes {
 
 Client::Client(Url api_url, std::string app_origin, std::shared_ptr<const HttpTransport> http,
-               std::shared_ptr<Keychain> keychain, std::string keychain_service)
+               std::shared_ptr<Keychain> keychain, std::string token_service)
     : api_url_(std::move(api_url)),
       app_origin_(std::move(app_origin)),
       http_(std::move(http)),
       keychain_(std::move(keychain)),
-      keychain_service_(std::move(keychain_service)) {}
+      keychain_service_(std::move(token_service)) {}
 
 Result<Client> Client::create(std::string_view api_url, std::string_view app_url, ClientOptions options) {
     auto url = Url::parse(api_url);
