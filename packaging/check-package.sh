@@ -41,10 +41,15 @@ unpacked="$scratch/unpacked"
 dpkg-deb --extract "$deb" "$unpacked"
 desktop-file-validate "$unpacked/usr/share/applications/com.kestrum.desktop.desktop" || problem "desktop-file-validate failed"
 appstreamcli validate --no-net "$unpacked/usr/share/metainfo/com.kestrum.desktop.metainfo.xml" || problem "appstreamcli validate failed"
-if command -v systemd-analyze >/dev/null; then
-  systemd-analyze verify --root="$unpacked" /usr/lib/systemd/system/kestrum-server.service ||
-    problem "systemd-analyze verify failed"
-fi
+# The unit is checked beside this machine's own units (the targets it names),
+# with its program from the package; any complaint counts.
+units="$scratch/units"
+mkdir -p "$units/usr/lib/systemd/system" "$units/usr/bin"
+cp -a /lib/systemd/system/. "$units/usr/lib/systemd/system/"
+cp "$unpacked/usr/lib/systemd/system/kestrum-server.service" "$units/usr/lib/systemd/system/"
+cp "$unpacked/usr/bin/kestrum-server" "$units/usr/bin/"
+verdict=$(systemd-analyze verify --man=no --root="$units" /usr/lib/systemd/system/kestrum-server.service 2>&1) &&
+  [ -z "$verdict" ] || problem "systemd-analyze verify: $verdict"
 "$unpacked/usr/bin/kes" --help | grep -q '^Usage: kes <command>' || problem "kes does not start"
 "$unpacked/usr/bin/kestrum-server" --help >/dev/null || problem "kestrum-server does not start"
 [ -s "$unpacked/usr/lib/kestrum/ui/index.html" ] && ls "$unpacked/usr/lib/kestrum/ui/assets/"*.js >/dev/null 2>&1 ||

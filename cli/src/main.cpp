@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
 
     kes::ClientOptions options;
     options.keychain_service = cli_keychain_service;
-    auto client = kes::default_client(std::move(options));
+    auto client = kes::client_from_environment(std::move(options));
     if (!client) {
         std::cerr << "kes: " << client.error() << '\n';
         return exit_with(ExitCode::failure);

@@ -113,6 +113,8 @@ private:
 // The client of this process: KESTRUM_API_URL (default "http://localhost:3001")
 // and KESTRUM_APP_URL (default "http://localhost:1420"); a variable that is not
 // valid UTF-8 counts as unset.
-[[nodiscard]] Result<Client> default_client(ClientOptions options = {});
+[[nodiscard]] Result<Client> default_client();
+// The same addresses with other options (the command-line tool's own keychain service).
+[[nodiscard]] Result<Client> client_from_environment(ClientOptions options);
 
 }  // namespace kes

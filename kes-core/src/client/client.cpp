@@ -32,7 +32,9 @@ Result<Client> Client::create(std::string_view api_url, std::string_view app_url
                   std::move(options.keychain_service));
 }
 
-Result<Client> default_client(ClientOptions options) {
+Result<Client> default_client() { return client_from_environment({}); }
+
+Result<Client> client_from_environment(ClientOptions options) {
     auto api_url = environment_text("KESTRUM_API_URL").value_or("http://localhost:3001");
     auto app_url = environment_text("KESTRUM_APP_URL").value_or("http://localhost:1420");
     return Client::create(api_url, app_url, std::move(options));
