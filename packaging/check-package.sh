@@ -21,7 +21,8 @@ done
 grep -q 'gnome-keyring' <<<"$(dpkg-deb --field "$deb" Recommends)" || problem "a Secret Service keyring is not recommended"
 
 # The file list.
-contents=$(dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|')
+listing=$(dpkg-deb --contents "$deb")
+contents=$(awk '{print $6}' <<<"$listing" | sed 's|^\./|/|')
 for file in /usr/bin/kestrum-server /usr/bin/kes /usr/lib/kestrum/kestrum /usr/lib/kestrum/ui/index.html \
             /usr/lib/kestrum/icons/icon.png /usr/share/applications/com.kestrum.desktop.desktop \
             /usr/share/metainfo/com.kestrum.desktop.metainfo.xml /usr/lib/systemd/system/kestrum-server.service \
@@ -32,7 +33,7 @@ for size in 16 24 32 48 64 128 256; do
   grep -qx "/usr/share/icons/hicolor/${size}x${size}/apps/com.kestrum.desktop.png" <<<"$contents" ||
     problem "the ${size}x${size} icon is missing"
 done
-dpkg-deb --contents "$deb" | grep -q '^l.* \./usr/bin/kestrum -> \.\./lib/kestrum/kestrum$' ||
+grep -q '^l.* \./usr/bin/kestrum -> \.\./lib/kestrum/kestrum$' <<<"$listing" ||
   problem "/usr/bin/kestrum does not link to the desktop program"
 if grep -q '^/home/\|^/root/\|^/work/\|^/tmp/' <<<"$contents"; then problem "files outside the system folders"; fi
 
