@@ -25,12 +25,19 @@ namespace kes {
 
 class HttpTransport;
 
-// The keychain service under which device tokens are stored.
+// The keychain service under which the desktop stores its device tokens.
 inline constexpr std::string_view keychain_service = "com.kestrum.desktop";
+
+// Why no token could be stored or removed, with what the user can do about it.
+inline constexpr std::string_view keychain_unavailable_message =
+    "The system keychain is unavailable. No token was saved. Install or unlock a keychain that offers the "
+    "Secret Service: GNOME Keyring, KWallet, or KeePassXC with its Secret Service integration on.";
 
 struct ClientOptions {
     // Where device tokens live; null means the system keychain.
     std::shared_ptr<Keychain> keychain;
+    // The keychain service of the tokens: each program keeps its own item per API URL.
+    std::string keychain_service = std::string(kes::keychain_service);
     // Whether plain http is accepted for a loopback API host. On in the
     // development build kind only.
     bool allow_loopback_http = dev_build;
@@ -54,8 +61,7 @@ public:
 
     // --- Device token (one keychain item per API URL serialisation) ---
 
-    // The keychain entry of this API URL, or "The system keychain is
-    // unavailable. No token was saved."
+    // The keychain entry of this API URL, or keychain_unavailable_message.
     [[nodiscard]] Result<std::unique_ptr<KeychainEntry>> entry() const;
     // KESTRUM_TOKEN when set (even empty), else the stored token; every
     // keychain problem means no token. Read afresh on every call.
@@ -98,17 +104,20 @@ public:
 
 private:
     Client(Url api_url, std::string app_origin, std::shared_ptr<const HttpTransport> http,
-           std::shared_ptr<Keychain> keychain);
+           std::shared_ptr<Keychain> keychain, std::string token_service);
 
     Url api_url_;
     std::string app_origin_;
     std::shared_ptr<const HttpTransport> http_;
     std::shared_ptr<Keychain> keychain_;
+    std::string keychain_service_;
 };
 
 // The client of this process: KESTRUM_API_URL (default "http://localhost:3001")
 // and KESTRUM_APP_URL (default "http://localhost:1420"); a variable that is not
 // valid UTF-8 counts as unset.
 [[nodiscard]] Result<Client> default_client();
+// The same addresses with other options (the command-line tool's own keychain service).
+[[nodiscard]] Result<Client> client_from_environment(ClientOptions options);
 
 }  // namespace kes

@@ -7,11 +7,12 @@
 namespace kes {
 
 Client::Client(Url api_url, std::string app_origin, std::shared_ptr<const HttpTransport> http,
-               std::shared_ptr<Keychain> keychain)
+               std::shared_ptr<Keychain> keychain, std::string token_service)
     : api_url_(std::move(api_url)),
       app_origin_(std::move(app_origin)),
       http_(std::move(http)),
-      keychain_(std::move(keychain)) {}
+      keychain_(std::move(keychain)),
+      keychain_service_(std::move(token_service)) {}
 
 Result<Client> Client::create(std::string_view api_url, std::string_view app_url, ClientOptions options) {
     auto url = Url::parse(api_url);
@@ -28,13 +29,16 @@ Result<Client> Client::create(std::string_view api_url, std::string_view app_url
     if (!http) return fail("Unable to initialize HTTP transport");
 
     auto keychain = options.keychain ? std::move(options.keychain) : system_keychain();
-    return Client(*std::move(url), std::string(app_url), std::move(http), std::move(keychain));
+    return Client(*std::move(url), std::string(app_url), std::move(http), std::move(keychain),
+                  std::move(options.keychain_service));
 }
 
-Result<Client> default_client() {
+Result<Client> default_client() { return client_from_environment({}); }
+
+Result<Client> client_from_environment(ClientOptions options) {
     auto api_url = environment_text("KESTRUM_API_URL").value_or("http://localhost:3001");
     auto app_url = environment_text("KESTRUM_APP_URL").value_or("http://localhost:1420");
-    return Client::create(api_url, app_url);
+    return Client::create(api_url, app_url, std::move(options));
 }
 
 }  // namespace kes

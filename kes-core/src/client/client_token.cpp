@@ -7,8 +7,8 @@
 namespace kes {
 
 Result<std::unique_ptr<KeychainEntry>> Client::entry() const {
-    auto entry = keychain_->open(keychain_service, api_url_.href());
-    if (!entry) return fail("The system keychain is unavailable. No token was saved.");
+    auto entry = keychain_->open(keychain_service_, api_url_.href());
+    if (!entry) return fail(std::string(keychain_unavailable_message));
     return entry;
 }
 

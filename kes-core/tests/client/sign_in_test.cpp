@@ -72,7 +72,25 @@ TEST_F(ClientOnServer, ConnectReportsKeychainFailures) {
     keychain_->set_refusing(true);
     EXPECT_EQ(c.connect("ks_abc"), kes::fail("Could not save the session in the system keychain."));
     keychain_->set_reachable(false);
-    EXPECT_EQ(c.connect("ks_abc"), kes::fail("The system keychain is unavailable. No token was saved."));
+    EXPECT_EQ(c.connect("ks_abc"), kes::fail(std::string(kes::keychain_unavailable_message)));
+}
+
+TEST_F(ClientOnServer, EachKeychainServiceKeepsItsOwnToken) {
+    auto desktop = client();
+    auto made = kes::Client::create(desktop.api_url().href(), app_url,
+                                    kes::ClientOptions{.keychain = keychain_,
+                                                       .keychain_service = "com.kestrum.cli",
+                                                       .allow_loopback_http = false,
+                                                       .extra_ca_file = server_.ca_file().string()});
+    ASSERT_TRUE(made) << made.error();
+    ASSERT_TRUE(desktop.save_token("ks_desktop"));
+    ASSERT_TRUE(made->save_token("ks_cli"));
+    EXPECT_EQ(desktop.token(), "ks_desktop");
+    EXPECT_EQ(made->token(), "ks_cli");
+    EXPECT_EQ(keychain_->stored("com.kestrum.cli", desktop.api_url().href()), "ks_cli");
+    ASSERT_TRUE(made->forget_token());
+    EXPECT_EQ(desktop.token(), "ks_desktop");
+    EXPECT_FALSE(made->token());
 }
 
 TEST_F(ClientOnServer, DemoSignInStoresTheServersToken) {

@@ -90,7 +90,7 @@ protected:
 
 TEST_F(NoSecretService, OperationsAnswerWithTheirMessages) {
     auto c = make("https://workspace.example");
-    const std::string unavailable = "The system keychain is unavailable. No token was saved.";
+    const std::string unavailable(kes::keychain_unavailable_message);
     auto entry = c.entry();
     ASSERT_FALSE(entry);
     EXPECT_EQ(entry.error(), unavailable);

@@ -1,0 +1,194 @@
+#include "arguments.h"
+
+#include <algorithm>
+#include <array>
+
+namespace kes::cli {
+namespace {
+
+const std::array<CommandSpec, 11> specs = {{
+    {"login", {}, {}, {}, "store a CLI credential in the system keychain",
+     "Usage: kes login\n"
+     "\n"
+     "Stores a CLI credential for the workspace at KESTRUM_API_URL in the system\n"
+     "keychain, after the workspace has confirmed it. Create the credential in\n"
+     "Settings > Developer tools. On a terminal you paste it at the prompt (it is\n"
+     "not shown); otherwise it is read from standard input:\n"
+     "\n"
+     "  kes login < credential.txt\n"
+     "\n"
+     "The credential is never taken from the command line, where other users of\n"
+     "this machine could see it. Machines without a keychain (CI) set\n"
+     "KESTRUM_TOKEN instead of logging in.\n"},
+    {"logout", {}, {}, {}, "revoke the stored credential and remove it from the keychain",
+     "Usage: kes logout\n"
+     "\n"
+     "Tells the workspace to revoke the credential stored by kes login, then\n"
+     "removes it from the system keychain. A KESTRUM_TOKEN in the environment is\n"
+     "left alone.\n"},
+    {"projects", {}, {"json"}, {}, "list the active projects",
+     "Usage: kes projects [--json]\n"
+     "\n"
+     "Lists the workspace's active projects: id, client, name and pricing model.\n"
+     "\n"
+     "  --json   print a JSON array of {id, client, name, model} instead of a table\n"},
+    {"link", {"project"}, {}, {"project"}, "link this Git repository to a project",
+     "Usage: kes link --project <project-id>\n"
+     "\n"
+     "Links the Git repository of the current folder to a project. Only the\n"
+     "repository's hosted identity (host/owner/name of the remote \"origin\") is\n"
+     "sent, never a local path. kes start then uses that project by default.\n"},
+    {"start", {"project", "description"}, {}, {}, "start the timer, or switch it to another project",
+     "Usage: kes start [--project <project-id>] [--description <text>]\n"
+     "\n"
+     "Starts the workspace timer, or switches a running one (its time so far\n"
+     "becomes an entry). Without --project it uses the project this Git\n"
+     "repository is linked to (kes link).\n"},
+    {"stop", {}, {}, {}, "stop the timer and record its time",
+     "Usage: kes stop\n\nStops the workspace timer; its time becomes a time entry.\n"},
+    {"pause", {}, {}, {}, "pause the timer", "Usage: kes pause\n\nPauses the running workspace timer.\n"},
+    {"resume", {}, {}, {}, "resume a paused timer", "Usage: kes resume\n\nResumes the paused workspace timer.\n"},
+    {"status", {}, {}, {}, "show the timer: running, paused or idle",
+     "Usage: kes status\n"
+     "\n"
+     "Shows whether the workspace timer is running, paused or idle, its project\n"
+     "and the time worked, as the workspace counts it.\n"},
+    {"context", {"since"}, {"subjects", "branches", "yes"}, {}, "upload this repository's commit metadata",
+     "Usage: kes context [--since <YYYY-MM-DD>] [--subjects] [--branches] [--yes]\n"
+     "\n"
+     "Shows the commit metadata of the Git repository of the current folder\n"
+     "exactly as it would be sent (identity, commit hashes and dates; no source\n"
+     "code, diffs or paths), then uploads it to the workspace after you confirm.\n"
+     "\n"
+     "  --since     commits since this date (default: seven days ago, UTC)\n"
+     "  --subjects  include commit subjects\n"
+     "  --branches  include the current branch's name on the head commit\n"
+     "  --yes       upload without asking (needed without a terminal)\n"},
+    {"help", {}, {}, {}, "show the help of a command", "Usage: kes help [<command>]\n"},
+}};
+
+std::string help_hint(std::string_view command) {
+    return command.empty() ? "Run kes --help to see the commands."
+                           : "Run kes " + std::string(command) + " --help to see its options.";
+}
+
+bool contains(const std::vector<std::string_view>& list, std::string_view name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+}  // namespace
+
+std::span<const CommandSpec> command_specs() { return specs; }
+
+const CommandSpec* find_command(std::string_view name) {
+    for (const auto& spec : specs) {
+        if (spec.name == name) return &spec;
+    }
+    return nullptr;
+}
+
+const std::string* Invocation::value(std::string_view option) const {
+    const auto found = values.find(option);
+    return found == values.end() ? nullptr : &found->second;
+}
+
+Result<Invocation> parse_arguments(std::span<const std::string> args) {
+    Invocation call;
+    // Help wins over everything else, so `kes start --help --bogus` still helps.
+    for (const auto& arg : args) {
+        if (arg == "--help" || arg == "-h") call.help = true;
+    }
+    const CommandSpec* spec = nullptr;
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") continue;
+        if (!arg.starts_with("-") || arg == "-") {
+            if (call.command.empty()) {
+                spec = find_command(arg);
+                if (spec == nullptr) {
+                    if (call.help) continue;
+                    return fail("Unknown command \"" + arg + "\". " + help_hint(""));
+                }
+                call.command = arg;
+            } else {
+                positional.push_back(arg);
+            }
+            continue;
+        }
+        if (call.help) continue;
+        if (spec == nullptr) return fail("Give a command before its options. " + help_hint(""));
+        if (!arg.starts_with("--")) return fail("Unknown option \"" + arg + "\". " + help_hint(call.command));
+        const auto equals = arg.find('=');
+        const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        if (contains(spec->value_options, name)) {
+            std::string value;
+            if (equals != std::string::npos) {
+                value = arg.substr(equals + 1);
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                return fail("--" + name + " needs a value. " + help_hint(call.command));
+            }
+            if (call.values.contains(name)) return fail("--" + name + " was given twice.");
+            call.values.emplace(name, std::move(value));
+        } else if (contains(spec->flags, name) && equals == std::string::npos) {
+            call.flags.insert(name);
+        } else {
+            return fail("Unknown option \"" + arg + "\". " + help_hint(call.command));
+        }
+    }
+    if (call.command == "help") {
+        call.help = true;
+        call.command.clear();
+        if (!positional.empty()) {
+            if (find_command(positional.front()) == nullptr) {
+                return fail("Unknown command \"" + positional.front() + "\". " + help_hint(""));
+            }
+            call.command = positional.front();
+            positional.erase(positional.begin());
+        }
+    }
+    if (call.help) return call;
+    if (!positional.empty()) {
+        // Not echoed: a credential pasted here must not be repeated on screen or in logs.
+        return fail("kes " + call.command + " takes no arguments besides its options. " + help_hint(call.command));
+    }
+    if (spec != nullptr) {
+        for (const auto option : spec->required) {
+            if (!call.values.contains(option)) {
+                return fail("kes " + call.command + " needs --" + std::string(option) + ". " + help_hint(call.command));
+            }
+        }
+    }
+    return call;
+}
+
+std::string overview_help() {
+    std::string text =
+        "Usage: kes <command> [options]\n"
+        "\n"
+        "Works with your Kestrum workspace from a terminal: the timer, projects,\n"
+        "repository links and commit metadata.\n"
+        "\n"
+        "Commands:\n";
+    for (const auto& spec : specs) {
+        std::string name(spec.name);
+        name.resize(10, ' ');
+        text += "  " + name + std::string(spec.summary) + "\n";
+    }
+    text +=
+        "\n"
+        "Run kes <command> --help for a command's options.\n"
+        "\n"
+        "Environment:\n"
+        "  KESTRUM_API_URL  the workspace's API address (default http://localhost:3001)\n"
+        "  KESTRUM_TOKEN    a credential to use instead of the keychain (CI machines)\n"
+        "\n"
+        "Exit status: 0 success, 1 failure (the reason on standard error), 2 usage.\n";
+    return text;
+}
+
+std::string command_help(const CommandSpec& spec) { return std::string(spec.help); }
+
+}  // namespace kes::cli

@@ -1,0 +1,79 @@
+#include "workspace.h"
+
+#include "request_key.h"
+#include "server_error.h"
+
+namespace kes::cli {
+namespace {
+
+constexpr const char* not_logged_in =
+    "Not logged in. Run kes login with a CLI credential from Settings > Developer tools, or set KESTRUM_TOKEN.";
+
+std::string text_of(const nlohmann::json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+Result<void> Workspace::check_credential() const {
+    if (!client_.token()) return fail(not_logged_in);
+    return {};
+}
+
+Result<nlohmann::json> Workspace::call(std::string_view method, std::string_view path,
+                                       const nlohmann::json* body) const {
+    std::optional<std::string> key;
+    if (method != "GET") key = new_request_key();
+    auto answer = client_.request(method, path, body, key);
+    if (answer) return answer;
+    auto error = read_server_error(answer.error());
+    if (error.code == "UNAUTHORIZED") {
+        return fail(error.message + " The credential was refused: it may be expired or revoked. Run kes login with a new CLI credential.");
+    }
+    return fail(std::move(error.message));
+}
+
+Result<nlohmann::json> Workspace::snapshot(SystemSeconds now) const {
+    return call("GET", "/api/v1/snapshot?from=" + utc_date(now) + "&to=" + utc_date(now, 1));
+}
+
+Result<std::optional<std::string>> Workspace::linked_project(std::string_view identity) const {
+    auto repositories = call("GET", "/api/v1/repositories");
+    if (!repositories) return std::unexpected(std::move(repositories.error()));
+    if (!repositories->is_array()) return fail("The workspace sent a repository list this tool cannot read.");
+    for (const auto& repository : *repositories) {
+        if (!repository.is_object() || text_of(repository, "identity") != identity) continue;
+        const auto project = text_of(repository, "project_id");
+        if (project.empty()) return std::optional<std::string>();
+        return std::optional<std::string>(project);
+    }
+    return std::optional<std::string>();
+}
+
+Result<void> Workspace::link(std::string_view project_id, std::string_view identity) const {
+    const nlohmann::json body = {{"projectId", project_id}, {"identity", identity}, {"alias", ""}};
+    auto created = call("POST", "/api/v1/repositories", &body);
+    if (!created) return std::unexpected(std::move(created.error()));
+    // The route answers an existing link as it is, so a link to another project
+    // would otherwise look like success.
+    auto linked = linked_project(identity);
+    if (!linked) return std::unexpected(std::move(linked.error()));
+    if (*linked != std::optional<std::string>(project_id)) {
+        return fail("This repository is already linked to another project. Change its project in the workspace, "
+                    "under Development.");
+    }
+    return {};
+}
+
+Result<nlohmann::json> Workspace::timer(const nlohmann::json& action) const {
+    return call("POST", "/api/v1/timer", &action);
+}
+
+Result<nlohmann::json> Workspace::upload(const nlohmann::ordered_json& context) const {
+    // The same object as previewed; the client sends plain JSON.
+    const auto body = nlohmann::json::parse(context.dump());
+    return call("POST", "/api/v1/activity", &body);
+}
+
+}  // namespace kes::cli
