@@ -1,9 +1,116 @@
 // Server requests of the Development screen: repositories and their settings,
 // local sessions sent for review, and the review actions on them.
+import { queryOptions, useQuery } from "@tanstack/react-query";
+import { z } from "zod";
 import { apiPost, apiRequest } from "../api-client";
 import type { LocalRepository, LocalSession } from "../local-tracking";
+import { queryKeys, refreshMs } from "../query-client";
 import { RequestError } from "../request-error";
+import {
+  descriptionReplySchema,
+  developmentSessionRecordSchema,
+  repositoryRecordSchema,
+  type DescriptionReply,
+  type DevelopmentSessionRecord,
+  type RepositoryRecord,
+} from "../schemas";
 import { removeLocalSession } from "./tracking";
+
+// ---- Reads -----------------------------------------------------------------
+
+export async function getDevelopmentSessions(): Promise<DevelopmentSessionRecord[]> {
+  return z.array(developmentSessionRecordSchema).parse(await apiRequest("/api/v1/development-sessions"));
+}
+
+export function developmentSessionsQueryOptions(workspaceId: string) {
+  return queryOptions({
+    queryKey: queryKeys.developmentSessions(workspaceId),
+    queryFn: getDevelopmentSessions,
+    refetchInterval: refreshMs.developmentSessions,
+    refetchIntervalInBackground: true,
+  });
+}
+
+export function useDevelopmentSessions(workspaceId: string) {
+  return useQuery(developmentSessionsQueryOptions(workspaceId));
+}
+
+export async function getServerRepositories(): Promise<RepositoryRecord[]> {
+  return z.array(repositoryRecordSchema).parse(await apiRequest("/api/v1/repositories"));
+}
+
+// ---- Repositories ----------------------------------------------------------
+
+/** Records a repository on the server (or finds the one with that identity); its id. */
+export async function createRepository(identity: string, alias: string, key: string): Promise<string> {
+  const reply = await apiPost("/api/v1/repositories", { projectId: null, identity, alias }, key);
+  return z.object({ id: z.string() }).parse(reply).id;
+}
+
+export interface RepositorySettingsBody {
+  projectId: string | null;
+  taskId: string | null;
+  billable: boolean;
+  trackingEnabled: boolean;
+  rules: { pattern: string; projectId: string | null; taskId: string | null; billable: boolean }[];
+  version: number;
+}
+
+export async function saveRepositorySettings(id: string, body: RepositorySettingsBody): Promise<void> {
+  await apiRequest(`/api/v1/repositories/${encodeURIComponent(id)}`, { method: "PATCH", data: body });
+}
+
+// ---- Review ----------------------------------------------------------------
+
+export interface ApprovalBody {
+  version: number;
+  projectId: string;
+  taskId: string | null;
+  billable: boolean;
+  description: string;
+  startedAt: string;
+  endedAt: string;
+  acknowledgeOverlap: boolean;
+}
+
+export async function approveSession(id: string, body: ApprovalBody, key: string): Promise<void> {
+  await apiPost(`/api/v1/development-sessions/${encodeURIComponent(id)}/approve`, body, key);
+}
+
+export type SessionAction =
+  | {
+      action: "edit";
+      version: number;
+      startedAt?: string;
+      durationSeconds?: number;
+      projectId: string | null;
+      taskId: string | null;
+      billable: boolean;
+      description: string;
+    }
+  | { action: "discard" | "delete"; version: number }
+  | { action: "split"; version: number; splitAt: string }
+  | { action: "merge"; version: number; otherId: string; otherVersion: number };
+
+export async function actOnSession(id: string, body: SessionAction): Promise<void> {
+  await apiRequest(`/api/v1/development-sessions/${encodeURIComponent(id)}`, { method: "PATCH", data: body });
+}
+
+export async function draftDescriptions(
+  sessionId: string,
+  style: string,
+  confirmedSharing: boolean,
+  key: string,
+): Promise<DescriptionReply> {
+  const reply = await apiPost(
+    "/api/v1/descriptions",
+    { entryIds: [], sessionIds: [sessionId], style, useAI: true, confirmedSharing },
+    key,
+  );
+  return descriptionReplySchema.parse(reply);
+}
+
+// ---- Sending local sessions --------------------------------------------------
 
 export const LINK_FIRST_MESSAGE = "Link this repository before reviewing its sessions.";
 
@@ -37,10 +144,10 @@ export async function sendSession(session: LocalSession, repository: LocalReposi
   try {
     await apiPost("/api/v1/development-sessions", body, session.id);
   } catch (failure) {
-    // The key was first used with another body: the merge gap or the link
-    // changed since an earlier attempt. The workspace keeps one suggestion per
-    // local session id, so sending under a fresh key cannot make a second one;
-    // it records the session, or answers the one it already holds.
+    // The key already completed a send of this session with another body (the
+    // merge gap or the link changed since). The workspace keeps one suggestion
+    // per local session id, so sending under a fresh key cannot make a second
+    // one: it answers the suggestion it already holds.
     if (!(failure instanceof RequestError && failure.code === "IDEMPOTENCY_KEY_REUSED")) throw failure;
     await apiPost("/api/v1/development-sessions", body);
   }
