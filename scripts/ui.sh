@@ -38,9 +38,9 @@ ui_build() {
   node "$root/scripts/ui-bundle-size.mjs"
 }
 
-# ui_tests: typecheck, unit and component tests, the build and the browser
-# end-to-end suite (after build_debug, which builds kestrum-server); adds to the
-# caller's passed_total / failed_total / failed.
+# ui_tests: typecheck, unit and component tests and the browser end-to-end
+# suite (after ui_build and build_debug, which builds kestrum-server); adds to
+# the caller's passed_total / failed_total / failed.
 ui_tests() {
   local out="$root/build/ui-vitest.json"
   if ! ui_install; then failed=1; failed_total=$((failed_total + 1)); return; fi
@@ -69,21 +69,16 @@ ui_tests() {
       tail -n 80 "$root/build/ui-vitest.log"; echo "test: ui vitest FAILED"; failed=1
     fi
   fi
-  if ui_build; then
-    passed_total=$((passed_total + 1))
-    ui_e2e
-  else
-    failed=1; failed_total=$((failed_total + 1))
-  fi
+  ui_e2e
 }
 
-# ui_e2e: the browser end-to-end suite against the debug build's kestrum-server;
+# ui_e2e: the browser end-to-end suites against the debug build's kestrum-server;
 # adds to the caller's totals. Screenshots go to artifacts/ui-e2e/.
 ui_e2e() {
   local log="$root/build/ui-e2e.log"
   echo "test: ui e2e"
   (cd "$root" && KES_SERVER_BIN="$root/build/debug/bin/kestrum-server" \
-    node --test --test-concurrency=1 --test-reporter=tap e2e/workspace.test.mjs e2e/daily-screens.test.mjs) >"$log" 2>&1
+    node --test --test-concurrency=1 --test-reporter=tap e2e/*.test.mjs) >"$log" 2>&1
   local rc=$? ok bad
   ok=$(sed -n 's/^# pass \([0-9]*\)$/\1/p' "$log" | tail -n 1)
   bad=$(sed -n 's/^# fail \([0-9]*\)$/\1/p' "$log" | tail -n 1)

@@ -6,7 +6,7 @@ import { skipToken, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useRef } from "react";
 import { getServerRepositories, sendSession } from "../../lib/api/development";
 import { configureRepository, readTrackingState } from "../../lib/api/tracking";
-import type { LocalDevelopment } from "../../lib/local-tracking";
+import type { LocalDevelopment } from "../../lib/schemas/tracking";
 import { isDesktop } from "../../lib/native";
 import { queryKeys, refreshMs } from "../../lib/query-client";
 import { runSyncPass, type SyncIo } from "./sync-pass";

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { envelope, fakeServer, json } from "../../test/render";
-import type { LocalRepository, LocalSession } from "../local-tracking";
+import type { LocalRepository, LocalSession } from "../schemas/tracking";
 import { LINK_FIRST_MESSAGE, sendSession } from "./development";
 
 const repository: LocalRepository = {

@@ -1,31 +1,23 @@
 // Server requests of the Development screen: repositories and their settings,
 // local sessions sent for review, and the review actions on them.
 import { queryOptions, useQuery } from "@tanstack/react-query";
-import { z } from "zod";
+import type { z } from "zod";
 import { apiPost, apiRequest } from "../api-client";
-import type { LocalRepository, LocalSession } from "../local-tracking";
 import { queryKeys, refreshMs } from "../query-client";
 import { RequestError } from "../request-error";
-import {
-  descriptionReplySchema,
-  developmentSessionRecordSchema,
-  repositoryRecordSchema,
-  type DescriptionReply,
-  type DevelopmentSessionRecord,
-  type RepositoryRecord,
-} from "../schemas";
+import { acknowledgedReply, createdReply } from "../schemas/account";
+import { descriptionReply, developmentSessionsReply, type DescriptionReply } from "../schemas/development";
+import type { developmentSessionSchema, repositorySettingsSchema, sessionApprovalSchema } from "../schemas/requests";
+import type { LocalRepository, LocalSession } from "../schemas/tracking";
+import { repositoriesReply, type RepositoryRecord } from "../schemas/workspace";
 import { removeLocalSession } from "./tracking";
 
 // ---- Reads -----------------------------------------------------------------
 
-export async function getDevelopmentSessions(): Promise<DevelopmentSessionRecord[]> {
-  return z.array(developmentSessionRecordSchema).parse(await apiRequest("/api/v1/development-sessions"));
-}
-
 export function developmentSessionsQueryOptions(workspaceId: string) {
   return queryOptions({
     queryKey: queryKeys.developmentSessions(workspaceId),
-    queryFn: getDevelopmentSessions,
+    queryFn: () => apiRequest("/api/v1/development-sessions", developmentSessionsReply),
     refetchInterval: refreshMs.developmentSessions,
     refetchIntervalInBackground: true,
   });
@@ -35,46 +27,29 @@ export function useDevelopmentSessions(workspaceId: string) {
   return useQuery(developmentSessionsQueryOptions(workspaceId));
 }
 
-export async function getServerRepositories(): Promise<RepositoryRecord[]> {
-  return z.array(repositoryRecordSchema).parse(await apiRequest("/api/v1/repositories"));
+export function getServerRepositories(): Promise<RepositoryRecord[]> {
+  return apiRequest("/api/v1/repositories", repositoriesReply);
 }
 
 // ---- Repositories ----------------------------------------------------------
 
 /** Records a repository on the server (or finds the one with that identity); its id. */
 export async function createRepository(identity: string, alias: string, key: string): Promise<string> {
-  const reply = await apiPost("/api/v1/repositories", { projectId: null, identity, alias }, key);
-  return z.object({ id: z.string() }).parse(reply).id;
+  return (await apiPost("/api/v1/repositories", createdReply, { projectId: null, identity, alias }, key)).id;
 }
 
-export interface RepositorySettingsBody {
-  projectId: string | null;
-  taskId: string | null;
-  billable: boolean;
-  trackingEnabled: boolean;
-  rules: { pattern: string; projectId: string | null; taskId: string | null; billable: boolean }[];
-  version: number;
-}
+export type RepositorySettingsBody = z.input<typeof repositorySettingsSchema>;
 
 export async function saveRepositorySettings(id: string, body: RepositorySettingsBody): Promise<void> {
-  await apiRequest(`/api/v1/repositories/${encodeURIComponent(id)}`, { method: "PATCH", data: body });
+  await apiRequest(`/api/v1/repositories/${encodeURIComponent(id)}`, acknowledgedReply, { method: "PATCH", data: body });
 }
 
 // ---- Review ----------------------------------------------------------------
 
-export interface ApprovalBody {
-  version: number;
-  projectId: string;
-  taskId: string | null;
-  billable: boolean;
-  description: string;
-  startedAt: string;
-  endedAt: string;
-  acknowledgeOverlap: boolean;
-}
+export type ApprovalBody = z.input<typeof sessionApprovalSchema>;
 
 export async function approveSession(id: string, body: ApprovalBody, key: string): Promise<void> {
-  await apiPost(`/api/v1/development-sessions/${encodeURIComponent(id)}/approve`, body, key);
+  await apiPost(`/api/v1/development-sessions/${encodeURIComponent(id)}/approve`, acknowledgedReply, body, key);
 }
 
 export type SessionAction =
@@ -93,21 +68,24 @@ export type SessionAction =
   | { action: "merge"; version: number; otherId: string; otherVersion: number };
 
 export async function actOnSession(id: string, body: SessionAction): Promise<void> {
-  await apiRequest(`/api/v1/development-sessions/${encodeURIComponent(id)}`, { method: "PATCH", data: body });
+  await apiRequest(`/api/v1/development-sessions/${encodeURIComponent(id)}`, acknowledgedReply, {
+    method: "PATCH",
+    data: body,
+  });
 }
 
-export async function draftDescriptions(
+export function draftDescriptions(
   sessionId: string,
   style: string,
   confirmedSharing: boolean,
   key: string,
 ): Promise<DescriptionReply> {
-  const reply = await apiPost(
+  return apiPost(
     "/api/v1/descriptions",
+    descriptionReply,
     { entryIds: [], sessionIds: [sessionId], style, useAI: true, confirmedSharing },
     key,
   );
-  return descriptionReplySchema.parse(reply);
 }
 
 // ---- Sending local sessions --------------------------------------------------
@@ -120,7 +98,11 @@ export function isoSeconds(seconds: number): string {
 }
 
 /** The body that sends a local session to the workspace for review. */
-export function sessionBody(session: LocalSession, serverRepositoryId: string, mergeSeconds: number) {
+export function sessionBody(
+  session: LocalSession,
+  serverRepositoryId: string,
+  mergeSeconds: number,
+): z.input<typeof developmentSessionSchema> {
   return {
     id: session.id,
     repositoryId: serverRepositoryId,
@@ -140,16 +122,17 @@ export function sessionBody(session: LocalSession, serverRepositoryId: string, m
  */
 export async function sendSession(session: LocalSession, repository: LocalRepository, mergeSeconds: number): Promise<void> {
   if (!repository.serverId) throw new RequestError("NOT_LINKED", LINK_FIRST_MESSAGE);
+  const path = "/api/v1/development-sessions";
   const body = sessionBody(session, repository.serverId, mergeSeconds);
   try {
-    await apiPost("/api/v1/development-sessions", body, session.id);
+    await apiPost(path, createdReply, body, session.id);
   } catch (failure) {
     // The key already completed a send of this session with another body (the
     // merge gap or the link changed since). The workspace keeps one suggestion
     // per local session id, so sending under a fresh key cannot make a second
     // one: it answers the suggestion it already holds.
     if (!(failure instanceof RequestError && failure.code === "IDEMPOTENCY_KEY_REUSED")) throw failure;
-    await apiPost("/api/v1/development-sessions", body);
+    await apiPost(path, createdReply, body);
   }
   await removeLocalSession(session.id);
 }

@@ -3,7 +3,7 @@ import { Collapsible } from "../../components/ui/Collapsible";
 import { ErrorMessage } from "../../components/ui/ErrorMessage";
 import { Field } from "../../components/ui/Field";
 import { draftDescriptions } from "../../lib/api/development";
-import type { DescriptionReply, DevelopmentSessionRecord } from "../../lib/schemas";
+import type { DescriptionReply, DevelopmentSessionRecord } from "../../lib/schemas/development";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 import { DESCRIPTION_STYLES, describeBranch } from "./describe-branch";
 

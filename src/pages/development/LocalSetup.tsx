@@ -16,10 +16,10 @@ import {
   type DiscoverySource,
 } from "../../lib/api/tracking";
 import { formatHours } from "../../lib/format";
-import type { LocalDevelopment, LocalRepository } from "../../lib/local-tracking";
+import type { LocalDevelopment, LocalRepository } from "../../lib/schemas/tracking";
 import { queryKeys } from "../../lib/query-client";
 import { RequestError } from "../../lib/request-error";
-import type { RepositoryRecord } from "../../lib/schemas";
+import type { RepositoryRecord } from "../../lib/schemas/workspace";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 import { thresholdMinutes, thresholdsFromMinutes, type ThresholdMinutes } from "./thresholds";
 

@@ -1,6 +1,6 @@
 import { useMemo } from "react";
 import { Field } from "../../components/ui/Field";
-import type { ProjectRecord, TaskRecord } from "../../lib/schemas";
+import type { ProjectRecord, TaskRecord } from "../../lib/schemas/workspace";
 
 export interface ProjectChoices {
   /** The "Unassigned" choice and every active project as "{client} / {project}". */

@@ -8,7 +8,7 @@ import { Link } from "../../components/ui/Link";
 import { actOnSession, approveSession, type SessionAction } from "../../lib/api/development";
 import { formatHours } from "../../lib/format";
 import { RequestError } from "../../lib/request-error";
-import type { DevelopmentSessionRecord } from "../../lib/schemas";
+import type { DevelopmentSessionRecord } from "../../lib/schemas/development";
 import { useKeptDraft, type KeptDraft } from "../../lib/use-kept-draft";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 import { DescriptionOptions } from "./DescriptionOptions";
@@ -16,7 +16,8 @@ import { estimateLine, type EstimateProject } from "./estimate";
 import { formatLocal } from "./local-time";
 import { ProjectTaskSelects, type ProjectChoices } from "./ProjectTaskSelects";
 import { SessionEvidence } from "./SessionEvidence";
-import { cardDraft, durationMinutes, fromLocalInput, type CardDraft } from "./session-view";
+import { parseLocalDateTime } from "../../lib/local-time";
+import { cardDraft, durationMinutes, type CardDraft } from "./session-view";
 
 /** What a card needs to price its estimate. */
 export interface Pricing {
@@ -96,7 +97,7 @@ export const SessionCard = memo(function SessionCard({ session, partners, choice
           busy={busy}
           overlap={{ shown: overlapRefused || acknowledgeOverlap, acknowledged: acknowledgeOverlap, set: setAcknowledgeOverlap }}
           onApprove={(draft) => {
-            const start = fromLocalInput(draft.start);
+            const start = parseLocalDateTime(draft.start);
             const minutes = durationMinutes(draft.duration);
             if (!start || minutes === null) return;
             change.mutate({
@@ -119,7 +120,7 @@ export const SessionCard = memo(function SessionCard({ session, partners, choice
             });
           }}
           onSave={(draft) => {
-            const start = fromLocalInput(draft.start);
+            const start = parseLocalDateTime(draft.start);
             const minutes = durationMinutes(draft.duration);
             change.mutate({
               name: "save",
@@ -297,10 +298,10 @@ function SuggestionForm({
           <div className="button-row">
             <Button
               kind="secondary"
-              disabled={!fromLocalInput(draft.splitAt)}
+              disabled={!parseLocalDateTime(draft.splitAt)}
               busy={busy === "split"}
               onClick={() => {
-                const at = fromLocalInput(draft.splitAt);
+                const at = parseLocalDateTime(draft.splitAt);
                 if (at) onAct("split", { action: "split", version, splitAt: at.toISOString() });
               }}
             >

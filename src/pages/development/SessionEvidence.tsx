@@ -1,6 +1,6 @@
 import { Button } from "../../components/ui/Button";
 import { Collapsible } from "../../components/ui/Collapsible";
-import type { DevelopmentSessionRecord } from "../../lib/schemas";
+import type { DevelopmentSessionRecord } from "../../lib/schemas/development";
 import { formatLocal } from "./local-time";
 
 interface SessionEvidenceProps {

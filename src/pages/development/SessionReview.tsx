@@ -6,7 +6,7 @@ import { Collapsible } from "../../components/ui/Collapsible";
 import { SectionHeading } from "../../components/ui/Headings";
 import { useDevelopmentSessions } from "../../lib/api/development";
 import { deviceTimeZone } from "../../lib/format";
-import type { DevelopmentSessionRecord } from "../../lib/schemas";
+import type { DevelopmentSessionRecord } from "../../lib/schemas/development";
 import { useWorkspace } from "../../lib/workspace-context";
 import type { ProjectChoices } from "./ProjectTaskSelects";
 import { SessionCard, type Pricing } from "./SessionCard";

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import type { LocalRepository } from "../../lib/local-tracking";
-import type { RepositoryRecord } from "../../lib/schemas";
+import type { LocalRepository } from "../../lib/schemas/tracking";
+import type { RepositoryRecord } from "../../lib/schemas/workspace";
 import { modeAfterSave, repositoryDraft, repositorySettingsBody, repositorySummary } from "./repository-settings";
 
 const record: RepositoryRecord = {

@@ -1,7 +1,7 @@
 // The settings of one server repository as its panel edits them.
 import type { RepositorySettingsBody } from "../../lib/api/development";
-import type { LocalRepository, TrackingMode } from "../../lib/local-tracking";
-import type { RepositoryRecord } from "../../lib/schemas";
+import type { LocalRepository, TrackingMode } from "../../lib/schemas/tracking";
+import type { RepositoryRecord } from "../../lib/schemas/workspace";
 
 export interface RuleDraft {
   pattern: string;

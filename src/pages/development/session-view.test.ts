@@ -4,11 +4,9 @@ import {
   cardDraft,
   DEFAULT_FILTERS,
   durationMinutes,
-  fromLocalInput,
   groupSessions,
   matchesFilters,
   mergePartners,
-  toLocalInput,
   type ReviewedSession,
   type SessionFilters,
 } from "./session-view";
@@ -98,15 +96,6 @@ describe("mergePartners", () => {
 });
 
 describe("card values", () => {
-  it("round-trips a device-local date-time to the second", () => {
-    const moment = new Date(2026, 2, 2, 9, 5, 7);
-    expect(toLocalInput(moment)).toBe("2026-03-02T09:05:07");
-    expect(fromLocalInput("2026-03-02T09:05:07")?.getTime()).toBe(moment.getTime());
-    expect(fromLocalInput("2026-03-02T09:05")?.getTime()).toBe(new Date(2026, 2, 2, 9, 5).getTime());
-    expect(fromLocalInput("")).toBeNull();
-    expect(fromLocalInput("soon")).toBeNull();
-  });
-
   it.each<[string, Partial<ReviewedSession>, Partial<ReturnType<typeof cardDraft>>]>([
     ["inferred minutes, rounded", { inferred_seconds: 3030 }, { duration: "51" }],
     ["adjusted time wins", { inferred_seconds: 3000, adjusted_seconds: 600 }, { duration: "10" }],

@@ -2,6 +2,7 @@
 // starting values of a session card. Dates typed by the user are in the
 // device's time zone; group headings are in the workspace's.
 import { formatLongDate } from "../../lib/format";
+import { localDateTimeInput } from "../../lib/local-time";
 
 /** The fields of a server session record that the list reads. */
 export interface ReviewedSession {
@@ -106,22 +107,6 @@ export function mergePartners<T extends ReviewedSession>(session: T, all: readon
   );
 }
 
-const pad = (value: number) => String(value).padStart(2, "0");
-
-/** A moment as a device-local "YYYY-MM-DDTHH:MM:SS" for a date-time field. */
-export function toLocalInput(moment: Date | string | number): string {
-  const d = new Date(moment);
-  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}T${pad(d.getHours())}:${pad(d.getMinutes())}:${pad(d.getSeconds())}`;
-}
-
-/** A device-local date-time field's value as a moment; null when empty or invalid. */
-export function fromLocalInput(text: string): Date | null {
-  if (text.trim() === "") return null;
-  // Without an offset the platform reads a date-time as device-local time.
-  const moment = new Date(text.length === 16 ? `${text}:00` : text);
-  return Number.isNaN(moment.getTime()) ? null : moment;
-}
-
 /** The editable values of a session card. */
 export interface CardDraft {
   projectId: string;
@@ -146,10 +131,10 @@ export function cardDraft(session: ReviewedSession): CardDraft {
     taskId: session.task_id ?? "",
     billable: session.billable,
     description: session.description,
-    start: toLocalInput(sessionStart(session)),
+    start: localDateTimeInput(new Date(sessionStart(session)), true),
     duration: minutes ? String(minutes) : "",
     style: "professional",
-    splitAt: toLocalInput(middle),
+    splitAt: localDateTimeInput(new Date(middle), true),
     partnerId: "",
     shareWithAi: false,
   };

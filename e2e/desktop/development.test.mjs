@@ -13,10 +13,10 @@ import { tmpdir } from "node:os";
 import { basename, dirname, join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
-import { startServer } from "./support/server.mjs";
-import { startDesktop } from "./support/webdriver.mjs";
+import { startServer } from "../support/server.mjs";
+import { startDesktop } from "../support/webdriver.mjs";
 
-const root = join(dirname(fileURLToPath(import.meta.url)), "..");
+const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const serverBinary = process.env.KES_SERVER_BIN ?? join(root, "build", "debug", "bin", "kestrum-server");
 const desktopBinary = process.env.KES_DESKTOP_BIN ?? join(root, "build", "debug", "desktop", "kestrum_desktop");
 const artifacts = process.env.KES_ARTIFACTS ?? join(root, "build", "artifacts", "desktop");
