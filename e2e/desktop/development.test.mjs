@@ -159,6 +159,11 @@ before(async () => {
     args: [`--observation-pause-ms=${OBSERVATION_PAUSE_MS}`],
     log: driverLog,
   });
+  let failures = 0;
+  app.onTimeout = async () => {
+    failures += 1;
+    await app.screenshot(join(artifacts, `development-timeout-${failures}.png`)).catch(() => {});
+  };
 });
 
 after(async () => {
@@ -173,7 +178,7 @@ describe("a file change becomes an approved time entry on the desktop", () => {
   it("signs in to the demo workspace in the window", async () => {
     await click("Explore the demo workspace");
     await app.waitFor("the demo workspace", async () => (await pageText()).includes("DEMO WORKSPACE"));
-    await click("Development", null, "a");
+    await (await app.waitFor("the Development link", () => app.find('nav a[href="/development"]'))).click();
     await app.waitFor("the Development screen", async () => (await pageText()).includes("Review the work. Keep the time."));
     await app.screenshot(join(artifacts, "development-screen.png"));
   });

@@ -5,7 +5,7 @@ import { spawn } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { freePort } from "./server.mjs";
 
-const ELEMENT = "element-6066-11e4-a52f-4f735466cecf";
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
 async function waitForStatus(url, driver, deadlineMs) {
   const until = Date.now() + deadlineMs;
@@ -55,6 +55,8 @@ export class Session {
     this.url = url;
     this.id = id;
     this.driver = driver;
+    /** Called with what was awaited when a wait times out (a screenshot, say). */
+    this.onTimeout = undefined;
   }
 
   async command(method, path, body) {
@@ -131,7 +133,10 @@ export class Session {
       } catch (error) {
         last = error;
       }
-      if (Date.now() > until) throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ""}`);
+      if (Date.now() > until) {
+        await this.onTimeout?.(what);
+        throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ""}`);
+      }
       await new Promise((resolve) => setTimeout(resolve, 200));
     }
   }

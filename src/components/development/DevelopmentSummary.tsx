@@ -22,7 +22,7 @@ export function DevelopmentSummary({ desktop = isDesktop, now }: { desktop?: boo
         title="Development activity"
         action={{ label: "Review suggestions", onClick: () => navigate("/development") }}
       />
-      <p className="summary-activity">{desktop ? activityLine(local.data) : BROWSER_LINE}</p>
+      <p className="summary-activity">{desktop ? activityLine(local) : BROWSER_LINE}</p>
       <p className="muted">
         {todayLine({
           pendingSuggestions: pending,

@@ -3,7 +3,7 @@
 // finished sessions before it reads the state again. Everyone else only reads
 // the cached value.
 import { skipToken, useQuery, useQueryClient } from "@tanstack/react-query";
-import { useRef } from "react";
+import { useCallback, useRef, useSyncExternalStore } from "react";
 import { getServerRepositories, sendSession } from "../../lib/api/development";
 import { configureRepository, readTrackingState } from "../../lib/api/tracking";
 import type { LocalDevelopment } from "../../lib/schemas/tracking";
@@ -37,7 +37,15 @@ export function useLocalSync(workspaceId: string, desktop: boolean = isDesktop) 
   });
 }
 
-/** The cached local state; never reads the tracker itself. */
-export function useLocalDevelopment(workspaceId: string) {
-  return useQuery<LocalDevelopment>({ queryKey: queryKeys.localDevelopment(workspaceId), queryFn: skipToken });
+/**
+ * The cached local state; never reads the tracker itself. It watches the cache
+ * instead of observing the query, so the loop's own options stay the only ones.
+ */
+export function useLocalDevelopment(workspaceId: string): LocalDevelopment | undefined {
+  const queryClient = useQueryClient();
+  const cache = queryClient.getQueryCache();
+  const subscribe = useCallback((changed: () => void) => cache.subscribe(changed), [cache]);
+  return useSyncExternalStore(subscribe, () =>
+    queryClient.getQueryData<LocalDevelopment>(queryKeys.localDevelopment(workspaceId)),
+  );
 }

@@ -18,7 +18,7 @@ export default function Development({ desktop = isDesktop }: { desktop?: boolean
   const local = useLocalDevelopment(workspaceId);
   const choices = useProjectChoices(snapshot.projects, snapshot.tasks);
   const localByServerId = new Map(
-    (local.data?.repositories ?? []).flatMap((repository) => (repository.serverId ? [[repository.serverId, repository]] : [])),
+    (local?.repositories ?? []).flatMap((repository) => (repository.serverId ? [[repository.serverId, repository]] : [])),
   );
 
   return (
@@ -39,8 +39,8 @@ export default function Development({ desktop = isDesktop }: { desktop?: boolean
           Create a client and project, connect a repository, then enable Assisted tracking. Finish a coding session or wait
           for the idle threshold, review its evidence, and approve the edited entry.
         </p>
-        {desktop && local.data ? (
-          <LocalSetup workspaceId={workspaceId} local={local.data} serverRepositories={snapshot.repositories} />
+        {desktop && local ? (
+          <LocalSetup workspaceId={workspaceId} local={local} serverRepositories={snapshot.repositories} />
         ) : (
           <p className="muted">
             The web app can review shared sessions and manage mappings. Local Git observation requires the desktop app; GitHub
