@@ -55,7 +55,9 @@ try {
   const development = page.getByRole("navigation", { name: "Workspace" }).getByRole("link", { name: /^Development/ });
   const today = page.getByRole("navigation", { name: "Workspace" }).getByRole("link", { name: /^Today/ });
   // Warm-up: load the screen's code and read the sessions once.
+  console.error("seeded");
   await development.click();
+  await page.waitForTimeout(20000); console.error("cards", await page.evaluate(() => document.querySelectorAll("article.session-card").length), await page.evaluate(() => document.body.innerText.slice(0, 1500)));
   await page.waitForFunction((n) => document.querySelectorAll("article.session-card").length >= n, SESSIONS);
 
   const times = [];
