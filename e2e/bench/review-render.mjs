@@ -1,33 +1,34 @@
-// bench ui-review-render-ms: how long Chromium takes to show the review list
-// of 1,000 suggested sessions when the Development screen opens from a warm
-// cache (the sessions already read), median of several runs.
-//
-// The sessions are sent to the real server as a desktop would send them.
-import { join, dirname } from "node:path";
-import { fileURLToPath } from "node:url";
+// bench ui-review-render-ms: from opening the Development screen to the first
+// frame with all 1,000 suggested sessions of its review list, in Debian's
+// Chromium against the demo workspace server on loopback, from a warm cache
+// (the screen's code loaded and the sessions already read); the median of
+// several openings. The sessions reach the real server as a desktop sends them.
+// Usage: node e2e/bench/review-render.mjs <kestrum-server> <dist>
 import { launchBrowser } from "../support/browser.mjs";
 import { startServer } from "../support/server.mjs";
 
-const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
-const binary = process.env.KES_SERVER_BIN ?? join(root, "build", "release", "bin", "kestrum-server");
+const [binary, ui] = process.argv.slice(2);
+if (!binary || !ui) {
+  console.error("usage: review-render.mjs <kestrum-server> <dist folder>");
+  process.exit(2);
+}
+const runs = Number(process.env.KES_BENCH_RUNS ?? 7);
 const SESSIONS = 1000;
-const RUNS = 7;
 
-const server = await startServer({ binary, ui: join(root, "dist") });
-const browser = await launchBrowser();
-try {
-  const page = await (await browser.newContext({ viewport: { width: 1440, height: 900 } })).newPage();
-  page.setDefaultTimeout(60_000);
-  await page.goto(`${server.url}/today`);
-  await page.getByRole("button", { name: "Explore the demo workspace" }).click();
-  await page.getByText("DEMO WORKSPACE").waitFor();
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
 
-  await page.evaluate(async (count) => {
+/** Sends `count` finished sessions to the demo workspace from inside the signed-in page. */
+function seedSessions(count) {
+  return async () => {
     const repositories = await (await fetch("/api/v1/repositories", { credentials: "include" })).json();
     const repositoryId = repositories[0].id;
-    const day = Date.UTC(2026, 0, 5, 14);
+    const first = Date.UTC(2026, 0, 5, 14);
     for (let i = 0; i < count; i += 1) {
-      const start = new Date(day - i * 3_600_000);
+      const start = new Date(first - i * 3_600_000);
       const end = new Date(start.getTime() + 1_800_000);
       const id = crypto.randomUUID();
       const response = await fetch("/api/v1/development-sessions", {
@@ -50,39 +51,44 @@ try {
       });
       if (!response.ok) throw new Error(`seeding failed: ${response.status} ${await response.text()}`);
     }
-  }, SESSIONS);
+  };
+}
 
-  const development = page.getByRole("navigation", { name: "Workspace" }).getByRole("link", { name: /^Development/ });
-  const today = page.getByRole("navigation", { name: "Workspace" }).getByRole("link", { name: /^Today/ });
+const server = await startServer({ binary, ui });
+const browser = await launchBrowser();
+try {
+  const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+  context.setDefaultTimeout(60_000);
+  const page = await context.newPage();
+  await page.goto(`${server.url}/today`);
+  await page.getByRole("button", { name: "Explore the demo workspace" }).click();
+  await page.getByText("DEMO WORKSPACE").waitFor();
+  await page.evaluate(`(${seedSessions.toString()})(${SESSIONS})()`);
+
   // Warm-up: load the screen's code and read the sessions once.
-  console.error("seeded");
-  await development.click();
-  await page.waitForTimeout(20000); console.error("cards", await page.evaluate(() => document.querySelectorAll("article.session-card").length), await page.evaluate(() => document.body.innerText.slice(0, 1500)));
+  await page.locator('nav a[href="/development"]').click();
   await page.waitForFunction((n) => document.querySelectorAll("article.session-card").length >= n, SESSIONS);
 
-  const times = [];
-  for (let run = 0; run < RUNS; run += 1) {
-    await today.click();
+  const timings = [];
+  for (let run = 0; run < runs; run += 1) {
+    await page.locator('nav a[href="/today"]').click();
     await page.waitForFunction(() => document.querySelectorAll("article.session-card").length === 0);
-    times.push(
+    timings.push(
       await page.evaluate(async (n) => {
-        const link = document.querySelector('nav a[href="/development"]');
         const start = performance.now();
-        link.click();
-        // Until every card is in the document and a frame with them has been drawn.
-        await new Promise((resolve) => {
+        document.querySelector('nav a[href="/development"]').click();
+        // Polled on every frame: the figure is the first frame that holds every card.
+        return new Promise((resolve) => {
           const check = () => {
-            if (document.querySelectorAll("article.session-card").length >= n) requestAnimationFrame(() => resolve());
+            if (document.querySelectorAll("article.session-card").length >= n) resolve(performance.now() - start);
             else requestAnimationFrame(check);
           };
-          check();
+          requestAnimationFrame(check);
         });
-        return performance.now() - start;
       }, SESSIONS),
     );
   }
-  times.sort((a, b) => a - b);
-  console.log(`bench ui-review-render-ms: ${Math.round(times[Math.floor(times.length / 2)])} ms`);
+  console.log(`bench ui-review-render-ms: ${Math.round(median(timings))} ms`);
 } finally {
   await browser.close();
   await server.stop();

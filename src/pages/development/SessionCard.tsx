@@ -1,4 +1,4 @@
-import { memo, useState } from "react";
+import { memo, useRef, useState } from "react";
 import { Badge } from "../../components/ui/Badge";
 import { Button } from "../../components/ui/Button";
 import { Collapsible } from "../../components/ui/Collapsible";
@@ -10,10 +10,11 @@ import { formatHours } from "../../lib/format";
 import { RequestError } from "../../lib/request-error";
 import type { DevelopmentSessionRecord } from "../../lib/schemas/development";
 import { useKeptDraft, type KeptDraft } from "../../lib/use-kept-draft";
+import { useNearViewport } from "../../lib/use-near-viewport";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 import { DescriptionOptions } from "./DescriptionOptions";
 import { estimateLine, type EstimateProject } from "./estimate";
-import { formatLocal } from "./local-time";
+import type { MomentText } from "./moment-text";
 import { ProjectTaskSelects, type ProjectChoices } from "./ProjectTaskSelects";
 import { SessionEvidence } from "./SessionEvidence";
 import { parseLocalDateTime } from "../../lib/local-time";
@@ -34,8 +35,8 @@ interface SessionCardProps {
   choices: ProjectChoices;
   pricing: Pricing;
   aiEnabled: boolean;
-  /** The device's time zone, for everything the card shows and reads. */
-  timeZone: string;
+  /** Moments in the device's time zone, which the card's fields read too. */
+  moment: MomentText;
 }
 
 export const OVERLAP_ACKNOWLEDGEMENT = "I reviewed and want to keep any overlapping time";
@@ -53,7 +54,34 @@ function durationLine(session: DevelopmentSessionRecord): string {
 
 type CardChange = { name: string; send: (key: string) => Promise<void> };
 
-export const SessionCard = memo(function SessionCard({ session, partners, choices, pricing, aiEnabled, timeZone }: SessionCardProps) {
+export const SessionCard = memo(function SessionCard(props: SessionCardProps) {
+  const { session, moment } = props;
+  // A list may hold a thousand cards; each builds its form once it nears the screen.
+  const article = useRef<HTMLElement>(null);
+  const near = useNearViewport(article);
+  return (
+    <article ref={article} className="session-card" aria-label={`Session ${sessionName(session)} ${session.branch}`}>
+      <header className="session-card-head">
+        <h3>{`${sessionName(session)} · ${session.branch || "Unknown branch"}`}</h3>
+        <Badge status={session.status} />
+      </header>
+      <p className="muted">
+        {`${session.client_name ?? "Unassigned client"} / ${session.project_name ?? "Unassigned project"} · ${moment(session.started_at)} – ${moment(
+          session.ended_at,
+        )}`}
+      </p>
+      <p>
+        <strong>{`${session.confidence} confidence`}</strong>
+        {durationLine(session)}
+      </p>
+      <p className="fine-print">{session.reason}</p>
+      {near ? <SessionCardBody {...props} /> : null}
+    </article>
+  );
+});
+
+/** The card's form, outcome and evidence, with the edits and the changes they send. */
+function SessionCardBody({ session, partners, choices, pricing, aiEnabled, moment }: SessionCardProps) {
   const kept = useKeptDraft(String(session.version), () => cardDraft(session));
   const editedVersion = Number(kept.base);
   const [overlapRefused, setOverlapRefused] = useState(false);
@@ -68,23 +96,7 @@ export const SessionCard = memo(function SessionCard({ session, partners, choice
   const act = (name: string, body: SessionAction) => change.mutate({ name, send: () => actOnSession(session.id, body) });
 
   return (
-    <article className="session-card" aria-label={`Session ${sessionName(session)} ${session.branch}`}>
-      <header className="session-card-head">
-        <h3>{`${sessionName(session)} · ${session.branch || "Unknown branch"}`}</h3>
-        <Badge status={session.status} />
-      </header>
-      <p className="muted">
-        {`${session.client_name ?? "Unassigned client"} / ${session.project_name ?? "Unassigned project"} · ${formatLocal(
-          session.started_at,
-          timeZone,
-        )} – ${formatLocal(session.ended_at, timeZone)}`}
-      </p>
-      <p>
-        <strong>{`${session.confidence} confidence`}</strong>
-        {durationLine(session)}
-      </p>
-      <p className="fine-print">{session.reason}</p>
-
+    <>
       {session.status === "suggested" ? (
         <SuggestionForm
           session={session}
@@ -93,7 +105,7 @@ export const SessionCard = memo(function SessionCard({ session, partners, choice
           choices={choices}
           pricing={pricing}
           aiEnabled={aiEnabled}
-          timeZone={timeZone}
+          moment={moment}
           busy={busy}
           overlap={{ shown: overlapRefused || acknowledgeOverlap, acknowledged: acknowledgeOverlap, set: setAcknowledgeOverlap }}
           onApprove={(draft) => {
@@ -149,14 +161,14 @@ export const SessionCard = memo(function SessionCard({ session, partners, choice
 
       <SessionEvidence
         session={session}
-        timeZone={timeZone}
+        moment={moment}
         busy={busy === "delete"}
         onDeleteHistory={() => act("delete", { action: "delete", version: editedVersion })}
       />
       <ErrorMessage error={change.error} />
-    </article>
+    </>
   );
-});
+}
 
 interface SuggestionFormProps {
   session: DevelopmentSessionRecord;
@@ -165,7 +177,7 @@ interface SuggestionFormProps {
   choices: ProjectChoices;
   pricing: Pricing;
   aiEnabled: boolean;
-  timeZone: string;
+  moment: MomentText;
   busy: string | undefined;
   overlap: { shown: boolean; acknowledged: boolean; set: (value: boolean) => void };
   onApprove: (draft: CardDraft) => void;
@@ -180,7 +192,7 @@ function SuggestionForm({
   choices,
   pricing,
   aiEnabled,
-  timeZone,
+  moment,
   busy,
   overlap,
   onApprove,
@@ -313,7 +325,7 @@ function SuggestionForm({
               <option value="">Choose another session</option>
               {partners.map((other) => (
                 <option key={other.id} value={other.id}>
-                  {`${formatLocal(other.proposed_started_at ?? other.started_at, timeZone)} · ${formatHours(other.inferred_seconds)}`}
+                  {`${moment(other.proposed_started_at ?? other.started_at)} · ${formatHours(other.inferred_seconds)}`}
                 </option>
               ))}
             </select>

@@ -1,17 +1,17 @@
 import { Button } from "../../components/ui/Button";
 import { Collapsible } from "../../components/ui/Collapsible";
 import type { DevelopmentSessionRecord } from "../../lib/schemas/development";
-import { formatLocal } from "./local-time";
+import type { MomentText } from "./moment-text";
 
 interface SessionEvidenceProps {
   session: DevelopmentSessionRecord;
-  timeZone: string;
+  moment: MomentText;
   busy: boolean;
   onDeleteHistory: () => void;
 }
 
 /** What the desktop saw, and what became of the suggestion. */
-export function SessionEvidence({ session, timeZone, busy, onDeleteHistory }: SessionEvidenceProps) {
+export function SessionEvidence({ session, moment, busy, onDeleteHistory }: SessionEvidenceProps) {
   return (
     <Collapsible summary="Session evidence and timeline" className="session-evidence">
       <p className="fine-print">
@@ -22,13 +22,13 @@ export function SessionEvidence({ session, timeZone, busy, onDeleteHistory }: Se
       <ol className="timeline">
         {session.evidence.map((item, index) => (
           <li key={index}>
-            {`${formatLocal(item.at, timeZone)} · ${item.kind.replaceAll("_", " ")}`}
+            {`${moment(item.at)} · ${item.kind.replaceAll("_", " ")}`}
             {item.detail ? ` · ${item.detail}` : ""}
           </li>
         ))}
         <li>Time entry suggested</li>
         {session.status !== "suggested" ? (
-          <li>{`Time entry ${session.status}${session.approved_at ? ` ${formatLocal(session.approved_at, timeZone)}` : ""}`}</li>
+          <li>{`Time entry ${session.status}${session.approved_at ? ` ${moment(session.approved_at)}` : ""}`}</li>
         ) : null}
       </ol>
       <p className="fine-print">

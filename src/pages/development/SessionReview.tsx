@@ -1,4 +1,4 @@
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { EmptyState } from "../../components/ui/EmptyState";
 import { ErrorMessage } from "../../components/ui/ErrorMessage";
 import { Field } from "../../components/ui/Field";
@@ -7,8 +7,10 @@ import { SectionHeading } from "../../components/ui/Headings";
 import { useDevelopmentSessions } from "../../lib/api/development";
 import { deviceTimeZone } from "../../lib/format";
 import type { DevelopmentSessionRecord } from "../../lib/schemas/development";
+import { NearViewportContext, nearViewportWatcher } from "../../lib/use-near-viewport";
 import { useWorkspace } from "../../lib/workspace-context";
 import type { ProjectChoices } from "./ProjectTaskSelects";
+import { momentText } from "./moment-text";
 import { SessionCard, type Pricing } from "./SessionCard";
 import {
   DEFAULT_FILTERS,
@@ -28,7 +30,9 @@ export function SessionReview({ choices }: { choices: ProjectChoices }) {
   const sessions = useDevelopmentSessions(snapshot.workspace.id);
   const [filters, setFilters] = useState<SessionFilters>(DEFAULT_FILTERS);
   const set = (change: Partial<SessionFilters>) => setFilters((now) => ({ ...now, ...change }));
-  const timeZone = useMemo(deviceTimeZone, []);
+  const moment = useMemo(() => momentText(deviceTimeZone()), []);
+  const [watcher] = useState(() => nearViewportWatcher());
+  useEffect(() => () => watcher.disconnect(), [watcher]);
 
   const { projects, clients, repositories, workspace } = snapshot;
   const pricing = useMemo<Pricing>(
@@ -46,23 +50,8 @@ export function SessionReview({ choices }: { choices: ProjectChoices }) {
     () => groupSessions(all.filter((session) => matchesFilters(session, filters)), snapshot.workspace.timezone),
     [all, filters, snapshot.workspace.timezone],
   );
-  // Partners are looked up once for the whole list, so unchanged cards keep their props.
-  const partners = useMemo(() => {
-    const byKey = new Map<string, DevelopmentSessionRecord[]>();
-    const key = (s: DevelopmentSessionRecord) =>
-      JSON.stringify([s.repository_id, s.branch, s.project_id, s.task_id, s.billable]);
-    for (const session of all) {
-      if (session.status !== "suggested") continue;
-      const list = byKey.get(key(session)) ?? [];
-      list.push(session);
-      byKey.set(key(session), list);
-    }
-    const result = new Map<string, readonly DevelopmentSessionRecord[]>();
-    for (const list of byKey.values()) {
-      for (const session of list) result.set(session.id, list.length > 1 ? mergePartners(session, list) : NONE);
-    }
-    return result;
-  }, [all]);
+  // Looked up once for the whole list, so unchanged cards keep their props.
+  const partners = useMemo(() => mergePartners(all), [all]);
 
   return (
     <section className="session-review" aria-label="Suggested entries & activity timeline">
@@ -130,6 +119,7 @@ export function SessionReview({ choices }: { choices: ProjectChoices }) {
           detail="Enable Assisted tracking in the desktop app, work in an approved repository, then return here to review. Short or uncertain sessions remain in local tracking setup until you send them for review."
         />
       ) : null}
+      <NearViewportContext.Provider value={watcher}>
       {groups.map((group) => (
         <section key={group.heading} className="session-group" aria-label={group.heading}>
           <h3 className="session-group-heading">{group.heading}</h3>
@@ -141,11 +131,12 @@ export function SessionReview({ choices }: { choices: ProjectChoices }) {
               choices={choices}
               pricing={pricing}
               aiEnabled={workspace.ai_enabled}
-              timeZone={timeZone}
+              moment={moment}
             />
           ))}
         </section>
       ))}
+      </NearViewportContext.Provider>
     </section>
   );
 }

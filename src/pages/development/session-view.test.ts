@@ -80,9 +80,8 @@ describe("groupSessions", () => {
 
 describe("mergePartners", () => {
   it("offers only other suggestions of the same repository, branch, project, task and billing", () => {
-    const me = reviewed({ id: "me" });
     const all = [
-      me,
+      reviewed({ id: "me" }),
       reviewed({ id: "twin" }),
       reviewed({ id: "approved", status: "approved" }),
       reviewed({ id: "other-branch", branch: "main" }),
@@ -91,7 +90,11 @@ describe("mergePartners", () => {
       reviewed({ id: "other-task", task_id: "t1" }),
       reviewed({ id: "nonbillable", billable: false }),
     ];
-    expect(mergePartners(me, all).map((s) => s.id)).toEqual(["twin"]);
+    const partners = mergePartners(all);
+    expect(partners.get("me")?.map((s) => s.id)).toEqual(["twin"]);
+    expect(partners.get("twin")?.map((s) => s.id)).toEqual(["me"]);
+    expect(partners.get("other-branch")).toEqual([]);
+    expect(partners.has("approved")).toBe(false);
   });
 });
 

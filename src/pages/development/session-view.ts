@@ -1,7 +1,6 @@
 // Which suggested sessions the review list shows, how it groups them, and the
 // starting values of a session card. Dates typed by the user are in the
 // device's time zone; group headings are in the workspace's.
-import { formatLongDate } from "../../lib/format";
 import { localDateTimeInput } from "../../lib/local-time";
 
 /** The fields of a server session record that the list reads. */
@@ -83,9 +82,11 @@ export interface SessionGroup<T> {
 
 /** Groups in order of first appearance under "{long date} · {project}". */
 export function groupSessions<T extends ReviewedSession>(sessions: readonly T[], timeZone: string): SessionGroup<T>[] {
+  // The long date of the shared helpers, built once for the whole list.
+  const longDate = new Intl.DateTimeFormat("en-US", { timeZone, weekday: "long", month: "long", day: "numeric" });
   const groups = new Map<string, SessionGroup<T>>();
   for (const session of sessions) {
-    const heading = `${formatLongDate(sessionStart(session), timeZone)} · ${session.project_name ?? "Unassigned"}`;
+    const heading = `${longDate.format(new Date(sessionStart(session)))} · ${session.project_name ?? "Unassigned"}`;
     const group = groups.get(heading);
     if (group) group.sessions.push(session);
     else groups.set(heading, { heading, sessions: [session] });
@@ -93,18 +94,24 @@ export function groupSessions<T extends ReviewedSession>(sessions: readonly T[],
   return [...groups.values()];
 }
 
-/** Other suggestions that the server would merge with this one. */
-export function mergePartners<T extends ReviewedSession>(session: T, all: readonly T[]): T[] {
-  return all.filter(
-    (other) =>
-      other.id !== session.id &&
-      other.status === "suggested" &&
-      other.repository_id === session.repository_id &&
-      other.branch === session.branch &&
-      other.project_id === session.project_id &&
-      other.task_id === session.task_id &&
-      other.billable === session.billable,
-  );
+/**
+ * For each suggestion, the other suggestions the server would merge it with:
+ * same repository, branch, project, task and billing.
+ */
+export function mergePartners<T extends ReviewedSession>(sessions: readonly T[]): Map<string, readonly T[]> {
+  const byKey = new Map<string, T[]>();
+  for (const session of sessions) {
+    if (session.status !== "suggested") continue;
+    const key = JSON.stringify([session.repository_id, session.branch, session.project_id, session.task_id, session.billable]);
+    const list = byKey.get(key);
+    if (list) list.push(session);
+    else byKey.set(key, [session]);
+  }
+  const partners = new Map<string, readonly T[]>();
+  for (const list of byKey.values()) {
+    for (const session of list) partners.set(session.id, list.length > 1 ? list.filter((other) => other !== session) : []);
+  }
+  return partners;
 }
 
 /** The editable values of a session card. */
