@@ -22,28 +22,43 @@ export function nearViewportWatcher(margin = "800px"): NearViewportWatcher {
     };
   }
   const waiting = new Map<Element, () => void>();
-  const observer = new IntersectionObserver(
-    (entries) => {
-      for (const entry of entries) {
-        if (!entry.isIntersecting) continue;
-        waiting.get(entry.target)?.();
-        waiting.delete(entry.target);
-        observer.unobserve(entry.target);
-      }
-    },
-    { rootMargin: margin },
-  );
+  let observer: IntersectionObserver | undefined;
+  // Made at the first watch: the list may scroll inside a container of the
+  // page, and only an observer rooted there sees its margin.
+  const observerFor = (element: Element) => {
+    observer ??= new IntersectionObserver(
+      (entries) => {
+        for (const entry of entries) {
+          if (!entry.isIntersecting) continue;
+          waiting.get(entry.target)?.();
+          waiting.delete(entry.target);
+          observer?.unobserve(entry.target);
+        }
+      },
+      { root: scrollingAncestor(element), rootMargin: margin },
+    );
+    return observer;
+  };
   return {
     watch: (element, near) => {
       waiting.set(element, near);
-      observer.observe(element);
+      observerFor(element).observe(element);
       return () => {
         waiting.delete(element);
-        observer.unobserve(element);
+        observer?.unobserve(element);
       };
     },
-    disconnect: () => observer.disconnect(),
+    disconnect: () => observer?.disconnect(),
   };
+}
+
+/** The nearest ancestor that scrolls its content, or null for the viewport. */
+function scrollingAncestor(element: Element): Element | null {
+  for (let node = element.parentElement; node; node = node.parentElement) {
+    const { overflowY } = getComputedStyle(node);
+    if (overflowY === "auto" || overflowY === "scroll") return node;
+  }
+  return null;
 }
 
 export const NearViewportContext = createContext<NearViewportWatcher | null>(null);
