@@ -77,13 +77,13 @@ ui_tests() {
   fi
 }
 
-# ui_e2e: the browser end-to-end suite against the debug build's kestrum-server;
+# ui_e2e: the browser end-to-end suites against the debug build's kestrum-server;
 # adds to the caller's totals. Screenshots go to artifacts/ui-e2e/.
 ui_e2e() {
   local log="$root/build/ui-e2e.log"
   echo "test: ui e2e"
   (cd "$root" && KES_SERVER_BIN="$root/build/debug/bin/kestrum-server" \
-    node --test --test-concurrency=1 --test-reporter=tap e2e/workspace.test.mjs e2e/daily-screens.test.mjs) >"$log" 2>&1
+    node --test --test-concurrency=1 --test-reporter=tap e2e/*.test.mjs) >"$log" 2>&1
   local rc=$? ok bad
   ok=$(sed -n 's/^# pass \([0-9]*\)$/\1/p' "$log" | tail -n 1)
   bad=$(sed -n 's/^# fail \([0-9]*\)$/\1/p' "$log" | tail -n 1)

@@ -15,6 +15,7 @@ const Onboarding = lazy(() => import("./pages/Onboarding"));
 const Connect = lazy(() => import("./pages/Connect"));
 const CompactTimer = lazy(() => import("./pages/CompactTimer"));
 const Settings = lazy(() => import("./pages/settings/Settings"));
+const Development = lazy(() => import("./pages/development/Development"));
 const Placeholder = lazy(() => import("./pages/Placeholder"));
 const Today = lazy(() => import("./pages/today/Today"));
 const Time = lazy(() => import("./pages/time/Time"));
@@ -23,8 +24,7 @@ const Projects = lazy(() => import("./pages/projects/Projects"));
 const Reports = lazy(() => import("./pages/reports/Reports"));
 const Portal = lazy(() => import("./pages/Portal"));
 
-const placeholderTitles: Record<"development" | "billing" | "close" | "invoice", string> = {
-  development: "Development",
+const placeholderTitles: Record<"billing" | "close" | "invoice", string> = {
   billing: "Billing",
   close: "Friday Close",
   invoice: "Invoice",
@@ -44,6 +44,8 @@ function screenFor({ screen, id }: ResolvedRoute): ReactNode {
       return <Reports />;
     case "settings":
       return <Settings />;
+    case "development":
+      return <Development />;
     default:
       return <Placeholder title={placeholderTitles[screen]} />;
   }

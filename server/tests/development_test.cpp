@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "services/branch_rules.h"
+#include "storage/session_store.h"
 #include "test_server.h"
 #include "util/crypto.h"
 
@@ -103,6 +104,20 @@ TEST_F(DevelopmentTest, SessionsAreAssignedByRulesAndResendsCreateNothingTwice) 
     ASSERT_EQ(first.status, 201) << first.text;
     auto replay = send(local, "client-b/checkout", "2026-02-02T09:00:00.000Z", "2026-02-02T10:00:00.000Z", 3600);
     EXPECT_EQ(replay.body, first.body);
+    // Sent again under another key with another merge gap (the desktop's way
+    // past a key first used with another body): still the one suggestion.
+    auto resent = server.post("/api/v1/development-sessions",
+                              {{"id", local},
+                               {"repositoryId", repo},
+                               {"branch", "client-b/checkout"},
+                               {"startedAt", "2026-02-02T09:00:00.000Z"},
+                               {"endedAt", "2026-02-02T10:00:00.000Z"},
+                               {"inferredSeconds", 3600},
+                               {"mergeSeconds", 600},
+                               {"evidence", Json::array()}},
+                              bearer(token, new_uuid()));
+    EXPECT_EQ(resent.status, 201) << resent.text;
+    EXPECT_EQ(resent.body["id"], first.body["id"]);
     auto s = session(first.body["id"]);
     EXPECT_EQ(s["project_id"], project_b);
     EXPECT_EQ(s["status"], "suggested");
@@ -134,6 +149,41 @@ TEST_F(DevelopmentTest, SessionsAreAssignedByRulesAndResendsCreateNothingTwice) 
     auto cur = db->query("SELECT merge_seconds FROM development_sessions WHERE id = ?", ok.body["id"].get<std::string>());
     ASSERT_TRUE(cur.next());
     EXPECT_EQ(cur.get<std::int64_t>(0), 300);
+}
+
+TEST_F(DevelopmentTest, EverySuggestionIsListedHoweverMuchNewerHistoryThereIs) {
+    const std::string ws = server.get(snapshot_path(), bearer(token)).body["workspace"]["id"];
+    {
+        auto db = server.app().pool().acquire();
+        for (int i = 0; i < 3; ++i) {
+            store::SessionRow s;
+            s.local_id = new_uuid();
+            s.repository_id = repo;
+            s.branch = "old/suggestion";
+            s.started_at = 1'700'000'000 + i;
+            s.ended_at = s.started_at + 60;
+            store::insert_session(*db, ws, s, s.ended_at);
+        }
+        for (int i = 0; i < 501; ++i) {
+            store::SessionRow s;
+            s.local_id = new_uuid();
+            s.repository_id = repo;
+            s.branch = "newer/history";
+            s.status = i % 2 == 0 ? "approved" : "discarded";
+            s.started_at = 1'800'000'000 + i;
+            s.ended_at = s.started_at + 60;
+            store::insert_session(*db, ws, s, s.ended_at);
+        }
+    }
+    const auto list = server.get("/api/v1/development-sessions", bearer(token)).body;
+    std::size_t old_suggestions = 0, decided = 0;
+    for (const auto& s : list) {
+        old_suggestions += s["branch"] == "old/suggestion" ? 1 : 0;
+        decided += s["status"] != "suggested" ? 1 : 0;
+    }
+    EXPECT_EQ(old_suggestions, 3u);
+    EXPECT_EQ(decided, 500u);
+    EXPECT_EQ(list[0]["started_at"], "2027-01-15T08:08:20Z") << "newest first";
 }
 
 TEST_F(DevelopmentTest, ApproveTurnsASuggestionIntoAnEntry) {

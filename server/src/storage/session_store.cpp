@@ -109,10 +109,15 @@ std::vector<SessionView> list_sessions(db::Connection& db, const std::string& ws
                                    " FROM development_sessions s JOIN repositories r ON r.id = s.repository_id "
                                    "LEFT JOIN projects p ON p.id = s.project_id "
                                    "LEFT JOIN clients cl ON cl.id = p.client_id "
-                                   "WHERE s.workspace_id = ? ORDER BY s.started_at DESC, s.id LIMIT 500";
+                                   // Every suggestion, however many decided sessions are newer; of
+                                   // the decided ones only the most recent, as history.
+                                   "WHERE s.workspace_id = ? AND (s.status = 'suggested' OR s.id IN ("
+                                   "SELECT id FROM development_sessions WHERE workspace_id = ? AND status <> 'suggested' "
+                                   "ORDER BY started_at DESC, id LIMIT 500)) "
+                                   "ORDER BY s.started_at DESC, s.id";
     std::vector<SessionView> rows;
     {
-        auto cur = db.query(sql, ws);
+        auto cur = db.query(sql, ws, ws);
         while (cur.next()) {
             SessionView view;
             view.session = kSessionColumns.read(cur);

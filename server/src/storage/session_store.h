@@ -56,7 +56,8 @@ struct SessionView {
     std::optional<std::string> client_name;
     std::optional<std::string> project_name;
 };
-// The workspace's 500 newest sessions, newest first.
+// Newest first: every suggestion of the workspace, and its 500 most recent
+// approved or discarded sessions.
 [[nodiscard]] std::vector<SessionView> list_sessions(db::Connection& db, const std::string& ws);
 
 }  // namespace kes::server::store

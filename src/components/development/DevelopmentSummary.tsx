@@ -1,39 +1,35 @@
-import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { apiRequest } from "../../lib/api-client";
-import type { LocalDevelopment } from "../../lib/local-tracking";
+import "./development.css";
+import { useDevelopmentSessions } from "../../lib/api/development";
 import { isDesktop } from "../../lib/native";
 import { navigate } from "../../lib/navigation";
-import { queryKeys, refreshMs } from "../../lib/query-client";
-import { developmentSessionsReply } from "../../lib/schemas/development";
 import { useWorkspace } from "../../lib/workspace-context";
 import { Button } from "../ui/Button";
 import { ErrorMessage } from "../ui/ErrorMessage";
 import { SectionHeading } from "../ui/Headings";
+import { useLocalDevelopment } from "./local-development";
 import { activityLine, BROWSER_LINE, todayLine } from "./summary-lines";
 
-/** Development at a glance; the local tracker's state is read from the cache only, never from a command. */
-export function DevelopmentSummary() {
+/** Development at a glance, on Today and on the Development screen. */
+export function DevelopmentSummary({ desktop = isDesktop, now }: { desktop?: boolean; now?: Date }) {
   const { snapshot } = useWorkspace();
   const workspaceId = snapshot.workspace.id;
-  const queryClient = useQueryClient();
-  const sessions = useQuery({
-    queryKey: queryKeys.developmentSessions(workspaceId),
-    queryFn: () => apiRequest("/api/v1/development-sessions", developmentSessionsReply),
-    refetchInterval: refreshMs.developmentSessions,
-  });
-  const local = queryClient.getQueryData<LocalDevelopment>(queryKeys.localDevelopment(workspaceId));
+  const local = useLocalDevelopment(workspaceId);
+  const sessions = useDevelopmentSessions(workspaceId);
   const pending = (sessions.data ?? []).filter((session) => session.status === "suggested").length;
   return (
     <section className="panel development-summary" aria-label="Development tracking summary">
-      <SectionHeading title="Development activity" action={{ label: "Review suggestions", onClick: () => navigate("/development") }} />
-      <p>{isDesktop ? activityLine(local) : BROWSER_LINE}</p>
+      <SectionHeading
+        title="Development activity"
+        action={{ label: "Review suggestions", onClick: () => navigate("/development") }}
+      />
+      <p className="summary-activity">{desktop ? activityLine(local) : BROWSER_LINE}</p>
       <p className="muted">
         {todayLine({
           pendingSuggestions: pending,
           daily: snapshot.metrics.daily,
           entries: snapshot.entries,
           timeZone: snapshot.workspace.timezone,
-          now: new Date(),
+          now: now ?? new Date(),
         })}
       </p>
       <div className="button-row">

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import type { LocalDevelopment } from "../../lib/local-tracking";
-import { activityLine, dateInZone, NO_ACTIVE_SESSION, todayLine } from "./summary-lines";
+import type { LocalDevelopment } from "../../lib/schemas/tracking";
+import { activityLine, NO_ACTIVE_SESSION, todayLine } from "./summary-lines";
 
 const local = (sessions: LocalDevelopment["sessions"]): LocalDevelopment => ({
   repositories: [
@@ -63,10 +63,5 @@ describe("todayLine", () => {
     expect(todayLine({ pendingSuggestions: 0, daily: [], entries: [], timeZone: "UTC", now })).toBe(
       "0 pending suggestions · Today: 0.0h tracked · 0.0h billable · 0.0h nonbillable · $0 hourly entry value (start dates)",
     );
-  });
-
-  it("reads calendar dates in the zone", () => {
-    expect(dateInZone(now, "America/Chicago")).toBe("2026-03-02");
-    expect(dateInZone(now, "Asia/Tokyo")).toBe("2026-03-03");
   });
 });

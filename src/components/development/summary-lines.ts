@@ -1,7 +1,8 @@
 // The two lines of the development summary panel.
-import type { LocalDevelopment } from "../../lib/local-tracking";
-import { isOpen } from "../../lib/local-tracking";
+import type { LocalDevelopment } from "../../lib/schemas/tracking";
+import { isOpen } from "../../lib/schemas/tracking";
 import { formatHours, formatMoney } from "../../lib/format";
+import { zonedDate } from "../../lib/zoned-date";
 
 export const BROWSER_LINE = "Connect repositories in the desktop app; review synchronized sessions here.";
 export const NO_ACTIVE_SESSION = "No active development session.";
@@ -33,14 +34,6 @@ export interface ValuedEntry {
   rate: number;
 }
 
-/** The calendar date ("YYYY-MM-DD") of a moment in a time zone. */
-export function dateInZone(moment: Date | string, timeZone: string): string {
-  // The Canadian English format is the ISO calendar date.
-  return new Intl.DateTimeFormat("en-CA", { timeZone, year: "numeric", month: "2-digit", day: "2-digit" }).format(
-    new Date(moment),
-  );
-}
-
 export interface TodayInput {
   pendingSuggestions: number;
   daily: readonly DailyMetric[];
@@ -50,13 +43,13 @@ export interface TodayInput {
 }
 
 export function todayLine({ pendingSuggestions, daily, entries, timeZone, now }: TodayInput): string {
-  const today = dateInZone(now, timeZone);
+  const today = zonedDate(now, timeZone);
   const row = daily.find((day) => day.date === today);
   const billable = row?.billable ?? 0;
   const nonbillable = row?.nonbillable ?? 0;
   // Each entry is rounded on its own, as it will be billed.
   const value = entries
-    .filter((entry) => entry.treatment === "hourly" && dateInZone(entry.started_at, timeZone) === today)
+    .filter((entry) => entry.treatment === "hourly" && zonedDate(entry.started_at, timeZone) === today)
     .reduce((sum, entry) => sum + Math.round((entry.billed_seconds * entry.rate) / 3600), 0);
   return (
     `${pendingSuggestions} pending suggestions · Today: ${formatHours(billable + nonbillable)} tracked · ` +

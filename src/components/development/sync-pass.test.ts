@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import type { LocalRepository, LocalSession, TrackingState } from "../../lib/local-tracking";
+import type { LocalRepository, LocalSession, TrackingState } from "../../lib/schemas/tracking";
 import { RequestError } from "../../lib/request-error";
 import { planSync, runSyncPass, type ServerTracking, type SessionDelivery, type SyncIo } from "./sync-pass";
 

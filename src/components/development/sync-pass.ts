@@ -4,8 +4,8 @@
 // when one of them fails, so a single refused session never holds back the
 // rest; the first failure is kept for the banner and the failed steps are
 // tried again on the next pass.
-import type { LocalDevelopment, LocalRepository, LocalSession, TrackingState } from "../../lib/local-tracking";
-import { isOpen } from "../../lib/local-tracking";
+import type { LocalDevelopment, LocalRepository, LocalSession, TrackingState } from "../../lib/schemas/tracking";
+import { isOpen } from "../../lib/schemas/tracking";
 import { errorMessage } from "../../lib/request-error";
 
 /** What the pass reads of a server repository record. */

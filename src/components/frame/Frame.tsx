@@ -11,6 +11,7 @@ import { activeNavPath, pageTitle, type Screen } from "./navigation";
 import { paletteEntries, type PaletteEntry } from "./palette";
 import { Sidebar } from "./Sidebar";
 import { StaleBanner } from "./StaleBanner";
+import { LocalSyncBanner } from "../development/LocalSyncBanner";
 import { TopBar } from "./TopBar";
 import { useShortcuts } from "./useShortcuts";
 
@@ -67,6 +68,7 @@ export function Frame({ screen, children }: { screen: Screen; children: ReactNod
           onToggleSidebar={() => setCompact((value) => !value)}
         />
         <main className="screen">
+          <LocalSyncBanner workspaceId={snapshot.workspace.id} />
           {refreshError ? <StaleBanner error={refreshError} onRetry={refetch} /> : null}
           <ErrorMessage error={commandError} />
           <ErrorBoundary resetKey={screen}>

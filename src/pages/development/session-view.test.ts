@@ -4,11 +4,9 @@ import {
   cardDraft,
   DEFAULT_FILTERS,
   durationMinutes,
-  fromLocalInput,
   groupSessions,
   matchesFilters,
   mergePartners,
-  toLocalInput,
   type ReviewedSession,
   type SessionFilters,
 } from "./session-view";
@@ -82,9 +80,8 @@ describe("groupSessions", () => {
 
 describe("mergePartners", () => {
   it("offers only other suggestions of the same repository, branch, project, task and billing", () => {
-    const me = reviewed({ id: "me" });
     const all = [
-      me,
+      reviewed({ id: "me" }),
       reviewed({ id: "twin" }),
       reviewed({ id: "approved", status: "approved" }),
       reviewed({ id: "other-branch", branch: "main" }),
@@ -93,20 +90,15 @@ describe("mergePartners", () => {
       reviewed({ id: "other-task", task_id: "t1" }),
       reviewed({ id: "nonbillable", billable: false }),
     ];
-    expect(mergePartners(me, all).map((s) => s.id)).toEqual(["twin"]);
+    const partners = mergePartners(all);
+    expect(partners.get("me")?.map((s) => s.id)).toEqual(["twin"]);
+    expect(partners.get("twin")?.map((s) => s.id)).toEqual(["me"]);
+    expect(partners.get("other-branch")).toEqual([]);
+    expect(partners.has("approved")).toBe(false);
   });
 });
 
 describe("card values", () => {
-  it("round-trips a device-local date-time to the second", () => {
-    const moment = new Date(2026, 2, 2, 9, 5, 7);
-    expect(toLocalInput(moment)).toBe("2026-03-02T09:05:07");
-    expect(fromLocalInput("2026-03-02T09:05:07")?.getTime()).toBe(moment.getTime());
-    expect(fromLocalInput("2026-03-02T09:05")?.getTime()).toBe(new Date(2026, 2, 2, 9, 5).getTime());
-    expect(fromLocalInput("")).toBeNull();
-    expect(fromLocalInput("soon")).toBeNull();
-  });
-
   it.each<[string, Partial<ReviewedSession>, Partial<ReturnType<typeof cardDraft>>]>([
     ["inferred minutes, rounded", { inferred_seconds: 3030 }, { duration: "51" }],
     ["adjusted time wins", { inferred_seconds: 3000, adjusted_seconds: 600 }, { duration: "10" }],

@@ -1,7 +1,7 @@
 // Which suggested sessions the review list shows, how it groups them, and the
 // starting values of a session card. Dates typed by the user are in the
 // device's time zone; group headings are in the workspace's.
-import { formatLongDate } from "../../lib/format";
+import { localDateTimeInput } from "../../lib/local-time";
 
 /** The fields of a server session record that the list reads. */
 export interface ReviewedSession {
@@ -82,9 +82,11 @@ export interface SessionGroup<T> {
 
 /** Groups in order of first appearance under "{long date} · {project}". */
 export function groupSessions<T extends ReviewedSession>(sessions: readonly T[], timeZone: string): SessionGroup<T>[] {
+  // The long date of the shared helpers, built once for the whole list.
+  const longDate = new Intl.DateTimeFormat("en-US", { timeZone, weekday: "long", month: "long", day: "numeric" });
   const groups = new Map<string, SessionGroup<T>>();
   for (const session of sessions) {
-    const heading = `${formatLongDate(sessionStart(session), timeZone)} · ${session.project_name ?? "Unassigned"}`;
+    const heading = `${longDate.format(new Date(sessionStart(session)))} · ${session.project_name ?? "Unassigned"}`;
     const group = groups.get(heading);
     if (group) group.sessions.push(session);
     else groups.set(heading, { heading, sessions: [session] });
@@ -92,34 +94,24 @@ export function groupSessions<T extends ReviewedSession>(sessions: readonly T[],
   return [...groups.values()];
 }
 
-/** Other suggestions that the server would merge with this one. */
-export function mergePartners<T extends ReviewedSession>(session: T, all: readonly T[]): T[] {
-  return all.filter(
-    (other) =>
-      other.id !== session.id &&
-      other.status === "suggested" &&
-      other.repository_id === session.repository_id &&
-      other.branch === session.branch &&
-      other.project_id === session.project_id &&
-      other.task_id === session.task_id &&
-      other.billable === session.billable,
-  );
-}
-
-const pad = (value: number) => String(value).padStart(2, "0");
-
-/** A moment as a device-local "YYYY-MM-DDTHH:MM:SS" for a date-time field. */
-export function toLocalInput(moment: Date | string | number): string {
-  const d = new Date(moment);
-  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}T${pad(d.getHours())}:${pad(d.getMinutes())}:${pad(d.getSeconds())}`;
-}
-
-/** A device-local date-time field's value as a moment; null when empty or invalid. */
-export function fromLocalInput(text: string): Date | null {
-  if (text.trim() === "") return null;
-  // Without an offset the platform reads a date-time as device-local time.
-  const moment = new Date(text.length === 16 ? `${text}:00` : text);
-  return Number.isNaN(moment.getTime()) ? null : moment;
+/**
+ * For each suggestion, the other suggestions the server would merge it with:
+ * same repository, branch, project, task and billing.
+ */
+export function mergePartners<T extends ReviewedSession>(sessions: readonly T[]): Map<string, readonly T[]> {
+  const byKey = new Map<string, T[]>();
+  for (const session of sessions) {
+    if (session.status !== "suggested") continue;
+    const key = JSON.stringify([session.repository_id, session.branch, session.project_id, session.task_id, session.billable]);
+    const list = byKey.get(key);
+    if (list) list.push(session);
+    else byKey.set(key, [session]);
+  }
+  const partners = new Map<string, readonly T[]>();
+  for (const list of byKey.values()) {
+    for (const session of list) partners.set(session.id, list.length > 1 ? list.filter((other) => other !== session) : []);
+  }
+  return partners;
 }
 
 /** The editable values of a session card. */
@@ -146,10 +138,10 @@ export function cardDraft(session: ReviewedSession): CardDraft {
     taskId: session.task_id ?? "",
     billable: session.billable,
     description: session.description,
-    start: toLocalInput(sessionStart(session)),
+    start: localDateTimeInput(new Date(sessionStart(session)), true),
     duration: minutes ? String(minutes) : "",
     style: "professional",
-    splitAt: toLocalInput(middle),
+    splitAt: localDateTimeInput(new Date(middle), true),
     partnerId: "",
     shareWithAi: false,
   };

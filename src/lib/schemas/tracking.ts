@@ -2,6 +2,8 @@
 // that `tracking_state` answers, limited to one workspace. Times are Unix
 // seconds; durations are seconds.
 import { z } from "zod";
+import { reply } from "../reply";
+import { evidenceKind } from "./common";
 
 export const TRACKING_MODES = ["manual", "assisted", "automatic"] as const;
 export type TrackingMode = (typeof TRACKING_MODES)[number];
@@ -20,7 +22,7 @@ export const localRepositorySchema = z.object({
 });
 export type LocalRepository = z.infer<typeof localRepositorySchema>;
 
-export const localEvidenceSchema = z.object({ at: z.number(), kind: z.string(), detail: z.string() });
+export const localEvidenceSchema = z.object({ at: z.number(), kind: evidenceKind, detail: z.string() });
 export type LocalEvidence = z.infer<typeof localEvidenceSchema>;
 
 export const localSessionSchema = z.object({
@@ -49,6 +51,7 @@ export const trackingStateSchema = z.object({
   settings: trackingSettingsSchema,
 });
 export type TrackingState = z.infer<typeof trackingStateSchema>;
+export const trackingStateReply = reply(trackingStateSchema, "the local activity");
 
 /** The cached local state: the tracker's answer and the last pass's failure. */
 export type LocalDevelopment = TrackingState & { syncError?: string };
