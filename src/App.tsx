@@ -1,7 +1,7 @@
 import { lazy, Suspense, useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { Frame } from "./components/frame/Frame";
-import { resolveRoute, type ResolvedRoute } from "./components/frame/navigation";
+import { resolveRoute, type ResolvedRoute, type Screen } from "./components/frame/navigation";
 import { useSnapshotQuery } from "./lib/api/snapshot";
 import { deviceTimeZone } from "./lib/format";
 import { navigate, routeOf, usePathname } from "./lib/navigation";
@@ -14,14 +14,30 @@ const SignIn = lazy(() => import("./pages/SignIn"));
 const Onboarding = lazy(() => import("./pages/Onboarding"));
 const Connect = lazy(() => import("./pages/Connect"));
 const CompactTimer = lazy(() => import("./pages/CompactTimer"));
-const Settings = lazy(() => import("./pages/settings/Settings"));
-const Development = lazy(() => import("./pages/development/Development"));
 const Placeholder = lazy(() => import("./pages/Placeholder"));
-const Today = lazy(() => import("./pages/today/Today"));
-const Time = lazy(() => import("./pages/time/Time"));
-const Clients = lazy(() => import("./pages/clients/Clients"));
-const Projects = lazy(() => import("./pages/projects/Projects"));
-const Reports = lazy(() => import("./pages/reports/Reports"));
+const screenLoaders = {
+  today: () => import("./pages/today/Today"),
+  time: () => import("./pages/time/Time"),
+  clients: () => import("./pages/clients/Clients"),
+  projects: () => import("./pages/projects/Projects"),
+  reports: () => import("./pages/reports/Reports"),
+  settings: () => import("./pages/settings/Settings"),
+  development: () => import("./pages/development/Development"),
+} satisfies Partial<Record<Screen, () => Promise<unknown>>>;
+const Today = lazy(screenLoaders.today);
+const Time = lazy(screenLoaders.time);
+const Clients = lazy(screenLoaders.clients);
+const Projects = lazy(screenLoaders.projects);
+const Reports = lazy(screenLoaders.reports);
+const Settings = lazy(screenLoaders.settings);
+const Development = lazy(screenLoaders.development);
+
+/** Starts loading the code of the screen `pathname` shows. */
+function preloadScreen(pathname: string): void {
+  if (["pay", "timer", "connect"].includes(routeOf(pathname).section)) return;
+  const screen = resolveRoute(pathname).screen;
+  if (Object.hasOwn(screenLoaders, screen)) void screenLoaders[screen as keyof typeof screenLoaders]().catch(() => undefined);
+}
 const Portal = lazy(() => import("./pages/Portal"));
 
 const placeholderTitles: Record<"billing" | "close" | "invoice", string> = {
@@ -76,6 +92,9 @@ function SessionGate({ pathname }: { pathname: string }) {
   const range = useMemo(() => ({ from, to }), [from, to]);
   const query = useSnapshotQuery(range);
   const snapshot = query.data;
+  // Runs once the snapshot request is on its way, so the first screen's code
+  // loads during the wait instead of after it.
+  useEffect(() => preloadScreen(window.location.pathname), []);
 
   useEffect(() => {
     if (!snapshot) return;
