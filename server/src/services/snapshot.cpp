@@ -4,13 +4,20 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "billing/invoice_figures.h"
+#include "billing/money.h"
 #include "http/json_writer.h"
-#include "services/billing_rules.h"
+#include "services/agreements.h"
+#include "services/invoices.h"
 #include "services/metrics.h"
 #include "services/review_lists.h"
 #include "services/timer.h"
 #include "storage/accounts_store.h"
+#include "storage/agreement_store.h"
+#include "storage/bucket_store.h"
 #include "storage/entry_store.h"
+#include "storage/invoice_store.h"
+#include "storage/milestone_store.h"
 #include "storage/review_store.h"
 #include "storage/work_store.h"
 
@@ -39,6 +46,116 @@ void write_workspace(JsonWriter& w, const store::WorkspaceRow& ws) {
 std::optional<std::string> timestamp(const std::optional<Seconds>& at) {
     if (!at) return std::nullopt;
     return format_timestamp(*at);
+}
+
+using ProjectIndex = std::unordered_map<std::string_view, const store::ProjectRow*>;
+using ClientIndex = std::unordered_map<std::string_view, const store::ClientRow*>;
+
+std::string_view name_of(const ProjectIndex& projects, const std::string& id) {
+    const auto found = projects.find(id);
+    return found != projects.end() ? std::string_view(found->second->name) : std::string_view();
+}
+
+std::string_view client_name_of(const ProjectIndex& projects, const ClientIndex& clients, const std::string& project_id) {
+    const auto project = projects.find(project_id);
+    if (project == projects.end()) return {};
+    const auto client = clients.find(project->second->client_id);
+    return client != clients.end() ? std::string_view(client->second->name) : std::string_view();
+}
+
+// Milestones, buckets, periods (the unbilled ones and those of the period on),
+// agreements and every invoice.
+void write_billing_records(JsonWriter& w, db::Connection& db, const std::string& ws, const ProjectIndex& projects,
+                           const ClientIndex& clients, const std::vector<store::InvoiceRow>& invoice_rows,
+                           std::int64_t from_day) {
+    w.key("milestones").begin_array();
+    for (const auto& m : store::list_milestones(db, ws)) {
+        w.begin_object()
+            .field("id", m.id)
+            .field("project_id", m.project_id)
+            .field("client_id", m.client_id)
+            .field("title", m.title)
+            .field("amount", m.amount)
+            .field("ready", m.ready)
+            .field("invoice_id", m.invoice_id)
+            .end_object();
+    }
+    w.end_array();
+
+    w.key("buckets").begin_array();
+    for (const auto& b : store::list_buckets(db, ws)) {
+        w.begin_object()
+            .field("id", b.id)
+            .field("project_id", b.project_id)
+            .field("project_name", name_of(projects, b.project_id))
+            .field("client_name", client_name_of(projects, clients, b.project_id))
+            .field("name", b.name)
+            .field("purchased_seconds", b.purchased_seconds)
+            .field("balance", b.balance)
+            .field("price", b.price)
+            .field("expires_at", timestamp(b.expires_at))
+            .field("activated_at", timestamp(b.activated_at))
+            .field("invoice_id", b.invoice_id)
+            .end_object();
+    }
+    w.end_array();
+
+    w.key("periods").begin_array();
+    for (const auto& p : store::list_periods(db, ws, format_date(from_day))) {
+        const auto project = projects.find(p.project_id);
+        w.begin_object()
+            .field("id", p.id)
+            .field("agreement_id", p.agreement_id)
+            .field("project_id", p.project_id)
+            .field("project_name", name_of(projects, p.project_id))
+            .field("client_id", project != projects.end() ? std::string_view(project->second->client_id) : "")
+            .field("starts_on", p.starts_on)
+            .field("ends_on", p.ends_on)
+            .field("fee", p.fee)
+            .field("invoice_id", p.invoice_id)
+            .end_object();
+    }
+    w.end_array();
+
+    w.key("agreements").begin_array();
+    for (const auto& a : store::list_agreements(db, ws)) {
+        w.begin_object()
+            .field("id", a.id)
+            .field("project_id", a.project_id)
+            .field("project_name", name_of(projects, a.project_id))
+            .field("fee", a.fee)
+            .field("frequency", a.frequency)
+            .field("timezone", a.timezone)
+            .key("next_dates")
+            .begin_array();
+        for (const auto& day : agreements::upcoming_dates(a, 3)) w.value(day);
+        w.end_array().key("next_terms");
+        if (a.next_fee && a.next_fee_from) {
+            w.begin_object().field("effective_on", *a.next_fee_from).field("fee", *a.next_fee).end_object();
+        } else {
+            w.value(nullptr);
+        }
+        w.field("end_date", a.end_date).field("status", a.status).end_object();
+    }
+    w.end_array();
+
+    w.key("invoices").begin_array();
+    for (const auto& i : invoice_rows) {
+        w.begin_object()
+            .field("id", i.id)
+            .field("number", invoices::display_number(i))
+            .field("revision", i.revision)
+            .field("client_id", i.client_id)
+            .field("client_name", i.client.name)
+            .field("issuance_state", i.issuance_state)
+            .field("approval_state", i.approval_state)
+            .field("collection_state", i.collection_state)
+            .field("due_at", format_timestamp(i.due_at))
+            .field("created_at", format_timestamp(i.created_at))
+            .field("total", i.total)
+            .end_object();
+    }
+    w.end_array();
 }
 
 }  // namespace
@@ -71,7 +188,7 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
         const store::EntryRow* entry;
         const store::ProjectRow* project;
         const store::ClientRow* client;
-        std::string treatment;
+        std::string_view treatment;
         std::int64_t actual;
         std::int64_t billed;
     };
@@ -85,21 +202,32 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
         if (project == project_by_id.end()) continue;  // cannot happen: entries keep their project
         const auto client = client_by_id.find(project->second->client_id);
         if (client == client_by_id.end()) continue;
-        auto treatment = entry_treatment(project->second->model, e.billable, e.overage_decision);
-        const bool billable = treatment != "nonbillable";
+        const auto charge =
+            billing::time_charge(store::time_work(e, project->second->model), workspace->rounding_minutes);
+        const bool billable = billing::counts_as_billable(charge.treatment);
         const std::int64_t actual = e.ended_at - e.started_at;
-        const std::int64_t billed = billed_seconds(actual, e.covered_seconds, billable, workspace->rounding_minutes);
         if (e.started_at < to && e.ended_at > from) work.push_back({e.started_at, e.ended_at, billable});
-        if (e.started_at >= from && e.started_at < to && !e.invoice_id && is_hourly_charge(treatment)) {
-            eligible_value += value_cents(billed, e.rate);
-        }
-        rows.push_back({&e, project->second, client->second, std::move(treatment), actual, billed});
+        if (e.started_at >= from && e.started_at < to && !e.invoice_id) eligible_value += charge.amount;
+        rows.push_back({&e, project->second, client->second, charge.treatment, actual, charge.billed_seconds});
+    }
+
+    // What clients owe and what was issued in the period, from the invoices.
+    const auto invoice_rows = store::list_invoices(db, ws);
+    std::int64_t outstanding = 0;
+    std::int64_t issued_value = 0;
+    std::unordered_map<std::string_view, std::int64_t> outstanding_by_client;
+    for (const auto& i : invoice_rows) {
+        const billing::InvoiceState state{i.issuance_state, i.collection_state, i.total, i.paid_amount, i.issued_at};
+        const auto owed = billing::outstanding(state);
+        outstanding += owed;
+        if (owed > 0) outstanding_by_client[i.client_id] += owed;
+        issued_value += billing::issued_within(state, from, to);
     }
 
     // Sized for the whole reply up front: regrowing a buffer this large costs
     // copies and fresh pages on every request.
     JsonWriter w;
-    w.reserve(16 * 1024 + rows.size() * 700 + projects.size() * 800 + clients.size() * 400);
+    w.reserve(16 * 1024 + rows.size() * 700 + projects.size() * 800 + clients.size() * 400 + invoice_rows.size() * 400);
     w.begin_object()
         .field("mode", workspace->mode)
         .field("serverTime", format_timestamp(now))
@@ -117,7 +245,7 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
         const double capacity = static_cast<double>(*workspace->capacity_seconds) * static_cast<double>(to_day - from_day) / 7.0;
         capacity_utilization = static_cast<double>(totals.billable_seconds) / capacity;
     }
-    // No billing records exist yet; these figures come from invoices and payments.
+    // Cash, refunds and fees come from recorded payments, which arrive with issuance.
     w.key("metrics")
         .begin_object()
         .field("from", format_date(from_day))
@@ -125,9 +253,9 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
         .field("actual_seconds", totals.actual_seconds)
         .field("billable_seconds", totals.billable_seconds)
         .field("eligible_value", eligible_value)
-        .field("outstanding", 0)
+        .field("outstanding", outstanding)
         .field("cash", 0)
-        .field("issued_value", 0)
+        .field("issued_value", issued_value)
         .field("refunds", 0)
         .field("fees", 0)
         .field("utilization", totals.utilization)
@@ -146,6 +274,7 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
     w.key("clients").begin_array();
     for (const auto& c : clients) {
         const auto count = project_count.find(c.id);
+        const auto owed = outstanding_by_client.find(c.id);
         w.begin_object()
             .field("id", c.id)
             .field("name", c.name)
@@ -156,7 +285,7 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
             .field("payment_terms", c.payment_terms)
             .field("archived_at", timestamp(c.archived_at))
             .field("project_count", count != project_count.end() ? count->second : 0)
-            .field("outstanding", 0)
+            .field("outstanding", owed != outstanding_by_client.end() ? owed->second : 0)
             .end_object();
     }
     w.end_array();
@@ -170,7 +299,7 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
         const auto cost = p.cost_rate ? p.cost_rate : workspace->cost_rate;
         std::int64_t underquote = 0;
         if (p.model == "fixed" && target) {
-            underquote = std::max<std::int64_t>(0, value_cents(t.actual_seconds, *target) - p.fee);
+            underquote = std::max<std::int64_t>(0, billing::time_amount(t.actual_seconds, *target) - p.fee);
         }
         const auto client = client_by_id.find(p.client_id);
         w.begin_object()
@@ -236,12 +365,8 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
             .end_object();
     }
     w.end_array();
-    w.field("milestones", Json::array())
-        .field("buckets", Json::array())
-        .field("periods", Json::array())
-        .field("agreements", Json::array())
-        .field("invoices", Json::array())
-        .field("suggestions", suggestions_json(store::list_suggestions(db, ws)))
+    write_billing_records(w, db, ws, project_by_id, client_by_id, invoice_rows, from_day);
+    w.field("suggestions", suggestions_json(store::list_suggestions(db, ws)))
         .field("notifications", notifications_json(store::list_notifications(db, ws, now)))
         .field("repositories", repositories_json(store::list_repositories(db, ws)))
         .field("closes", closes_json(store::list_closes(db, ws)))
