@@ -68,7 +68,7 @@ struct Billing {
     std::string workspace() {
         auto db = server.app().pool().acquire();
         auto cur = db->query("SELECT workspace_id FROM clients WHERE id = ?", client);
-        return cur.next() ? cur.text(0) : std::string();
+        return cur.next() ? cur.get<std::string>(0) : std::string();
     }
 };
 

@@ -35,15 +35,15 @@ const char* group_by_name(billing::GroupBy group_by) {
     }
 }
 
-// "20" or "20.25" hours.
+// "20", "20.5" or "20.25" hours.
 std::string hours_text(std::int64_t seconds) {
     const std::int64_t hundredths = (seconds * 100 + 1800) / 3600;
     std::string text = std::to_string(hundredths / 100);
-    if (hundredths % 100 != 0) {
-        const auto cents = hundredths % 100;
-        text += (cents < 10 ? ".0" : ".") + std::to_string(cents);
-        if (text.back() == '0') text.pop_back();
-    }
+    const auto rest = hundredths % 100;
+    if (rest == 0) return text;
+    text += '.';
+    text += static_cast<char>('0' + rest / 10);
+    if (rest % 10 != 0) text += static_cast<char>('0' + rest % 10);
     return text;
 }
 
