@@ -1,6 +1,7 @@
 // Workspace server figures: snapshot latency for a workspace of 10,000 entries,
-// 100 clients and 300 projects (1,000 requests over 16 connections), and the
-// rate of entry creation with idempotency keys. Runs the real server in-process
+// 100 clients, 300 projects, 500 invoices, 100 hour buckets with their ledgers
+// and 50 support schedules (1,000 requests over 16 connections), and the rate
+// of entry creation with idempotency keys. Runs the real server in-process
 // on a loopback port with a temporary database.
 
 #include <httplib.h>
@@ -19,7 +20,10 @@
 
 #include "app/app.h"
 #include "http/http_server.h"
+#include "services/agreements.h"
+#include "storage/bucket_store.h"
 #include "storage/entry_store.h"
+#include "storage/invoice_store.h"
 #include "storage/work_store.h"
 #include "util/crypto.h"
 
@@ -36,6 +40,57 @@ constexpr int kConnections = 16;
 constexpr int kSnapshotRequests = 1000;
 constexpr int kWarmUpPerConnection = 4;
 constexpr int kCreates = 4000;
+constexpr int kInvoices = 500;
+constexpr int kBuckets = 100;
+constexpr int kLedgerRows = 12;  // per bucket
+constexpr int kAgreements = 50;
+
+// Billing records beside the work: invoices in every state, funded buckets
+// with a year of usage, and monthly schedules with a year of periods.
+void seed_billing(db::Connection& db, const std::string& workspace, const std::vector<std::string>& clients,
+                  const std::vector<std::string>& projects, Seconds now) {
+    static const char* states[] = {"local", "issued", "issued", "void"};
+    for (int i = 0; i < kInvoices; ++i) {
+        store::InvoiceRow invoice;
+        invoice.id = new_uuid();
+        invoice.client_id = clients[static_cast<std::size_t>(i % kClients)];
+        invoice.issuance_state = states[i % 4];
+        if (invoice.issuance_state == "issued") {
+            invoice.number = "INV-" + std::to_string(1000 + i);
+            invoice.issued_at = now - static_cast<Seconds>(i) * 86400 / 2;
+        }
+        invoice.provider = "demo";
+        invoice.group_by = "project";
+        invoice.due_at = now + 14 * 86400 - static_cast<Seconds>(i) * 86400;
+        invoice.subtotal = 120000 + i;
+        invoice.total = invoice.subtotal;
+        invoice.business = {"Bench", "bench@example.com", ""};
+        invoice.client = {"Client", "client@example.com", ""};
+        invoice.created_at = now - static_cast<Seconds>(i) * 86400 / 2;
+        const std::vector<store::InvoiceLineRow> lines = {
+            {new_uuid(), "Project work", format_date(now / 86400 - 30), format_date(now / 86400), "time", 36000, 120000},
+            {new_uuid(), "Milestone", format_date(now / 86400), std::nullopt, "milestone", 0, i}};
+        store::insert_invoice(db, workspace, invoice, lines, {});
+    }
+    for (int i = 0; i < kBuckets; ++i) {
+        store::BucketRow bucket;
+        bucket.project_id = projects[static_cast<std::size_t>(i * 4 % kProjects + 2)];  // prepaid projects
+        bucket.name = "Hours " + std::to_string(i);
+        bucket.purchased_seconds = 40 * 3600;
+        bucket.price = 600000;
+        bucket.activated_at = now - 365 * 86400;
+        bucket.id = store::insert_bucket(db, workspace, bucket, now);
+        store::append_ledger_row(db, workspace, {"", bucket.id, "grant", bucket.purchased_seconds, "Purchase paid", {}, 0},
+                                 now);
+        for (int r = 1; r < kLedgerRows; ++r) {
+            store::append_ledger_row(db, workspace, {"", bucket.id, "usage", -3000, "Prepaid work", new_uuid(), 0}, now);
+        }
+    }
+    for (int i = 0; i < kAgreements; ++i) {
+        const auto project = projects[static_cast<std::size_t>(i * 4 % kProjects + 3)];  // support projects
+        (void)agreements::create(db, workspace, {project, 150000, "monthly", now / 86400 - 365, "UTC"}, now);
+    }
+}
 
 std::string seed(App& app, int port, std::string& workspace, std::vector<std::string>& projects) {
     httplib::Client client("127.0.0.1", port);
@@ -77,6 +132,7 @@ std::string seed(App& app, int port, std::string& workspace, std::vector<std::st
         e.reviewed = i % 3 != 0;
         store::insert_entry(*db, workspace, e, now);
     }
+    seed_billing(*db, workspace, clients, projects, now);
     tx.commit();
     return token;
 }

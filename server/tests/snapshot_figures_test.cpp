@@ -61,8 +61,19 @@ TEST(SnapshotFigures, EntriesPeriodAndProjectsFromPlainRows) {
         entry("lost client", "orphan", "2026-03-05T12:00:00Z", "2026-03-05T13:00:00Z"),
         entry("lost project", "deleted", "2026-03-05T12:00:00Z", "2026-03-05T13:00:00Z"),
     };
+    // Issued in the period and part paid; issued before it and unpaid; a draft owes nothing.
+    std::vector<store::InvoiceRow> invoices(3);
+    for (auto& i : invoices) {
+        i.client_id = "acme";
+        i.total = 40000;
+    }
+    invoices[0].issuance_state = "issued";
+    invoices[0].issued_at = at("2026-03-03T12:00:00Z");
+    invoices[0].paid_amount = 15000;
+    invoices[1].issuance_state = "issued";
+    invoices[1].issued_at = at("2026-02-20T12:00:00Z");
     const auto from = *parse_date("2026-03-02");
-    const auto f = snapshot_figures({workspace, clients, projects, totals, entries}, from, from + 7);
+    const auto f = snapshot_figures({workspace, clients, projects, totals, entries, invoices}, from, from + 7);
 
     struct Expected {
         const char* id;
@@ -94,9 +105,14 @@ TEST(SnapshotFigures, EntriesPeriodAndProjectsFromPlainRows) {
     EXPECT_EQ(f.period.daily.size(), 7u);
     EXPECT_DOUBLE_EQ(*f.capacity_utilization, (67.0 * 60 + 3600 + 3600 + 7200) / (10 * 3600));
 
+    EXPECT_EQ(f.outstanding, 25000 + 40000);
+    EXPECT_EQ(f.issued_value, 40000);
+
     ASSERT_EQ(f.clients.size(), 2u);
     EXPECT_EQ(f.clients[0].project_count, 2);
+    EXPECT_EQ(f.clients[0].outstanding, 65000);
     EXPECT_EQ(f.clients[1].project_count, 0);
+    EXPECT_EQ(f.clients[1].outstanding, 0);
 
     struct ExpectedProject {
         const char* id;
@@ -131,7 +147,8 @@ TEST(SnapshotFigures, NoCapacityNoWorkMeansNoRatios) {
     const std::vector<store::ProjectRow> projects;
     const std::vector<store::ProjectTotals> totals;
     const std::vector<store::EntryRow> entries;
-    const auto f = snapshot_figures({workspace, clients, projects, totals, entries}, *parse_date("2026-03-02"),
+    const std::vector<store::InvoiceRow> invoices;
+    const auto f = snapshot_figures({workspace, clients, projects, totals, entries, invoices}, *parse_date("2026-03-02"),
                                     *parse_date("2026-03-09"));
     EXPECT_FALSE(f.capacity_utilization.has_value());
     EXPECT_FALSE(f.period.utilization.has_value());

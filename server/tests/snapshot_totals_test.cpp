@@ -7,7 +7,8 @@
 #include <ctime>
 
 #include "util/json_writer.h"
-#include "services/billing_rules.h"
+#include "billing/money.h"
+#include "billing/time_charge.h"
 #include "test_server.h"
 
 namespace kes::server::testing {
@@ -45,11 +46,12 @@ TEST(ProjectTotals, FollowEveryChangeOfEntriesAndTheRounding) {
     };
     const auto hourly = project("hourly");
     const auto fixed = project("fixed");
+    const auto prepaid = project("prepaid");  // no hours bought, so its time is uncovered
 
     const auto a = create(server, token, entry(hourly, "2026-02-02T09:00:00Z", "2026-02-02T10:07:00Z"));
-    const auto b = create(server, token, entry(hourly, "2026-02-03T09:00:00Z", "2026-02-03T09:50:00Z"));
+    const auto b = create(server, token, entry(prepaid, "2026-02-03T09:00:00Z", "2026-02-03T09:50:00Z"));
     const auto c = create(server, token, entry(hourly, "2026-02-04T09:00:00Z", "2026-02-04T09:20:00Z"));
-    const auto d = create(server, token, entry(fixed, "2026-02-05T09:00:00Z", "2026-02-05T11:00:00Z"));
+    const auto d = create(server, token, entry(prepaid, "2026-02-05T09:00:00Z", "2026-02-05T11:00:00Z"));
     const auto e = create(server, token, entry(fixed, "2026-02-06T09:00:00Z", "2026-02-06T09:45:00Z"));
     create(server, token, entry(hourly, "2026-02-07T09:00:00Z", "2026-02-07T09:30:00Z"));
 
@@ -67,7 +69,7 @@ TEST(ProjectTotals, FollowEveryChangeOfEntriesAndTheRounding) {
     // The figures of each project must equal what its own entries add up to.
     auto check = [&](const char* when) {
         const auto snap = server.get("/api/v1/snapshot?from=2026-02-01&to=2026-02-10", bearer(token)).body;
-        for (const auto& id : {hourly, fixed}) {
+        for (const auto& id : {hourly, fixed, prepaid}) {
             std::int64_t actual = 0, billable = 0, eligible = 0;
             for (const auto& row : snap["entries"]) {
                 if (row["project_id"] != id) continue;
@@ -75,8 +77,9 @@ TEST(ProjectTotals, FollowEveryChangeOfEntriesAndTheRounding) {
                 const auto treatment = row["treatment"].get<std::string>();
                 actual += seconds;
                 if (treatment != "nonbillable") billable += seconds;
-                if (row["invoice_id"].is_null() && is_hourly_charge(treatment)) {
-                    eligible += value_cents(row["billed_seconds"].get<std::int64_t>(), row["rate"].get<std::int64_t>());
+                if (row["invoice_id"].is_null() && billing::is_hourly_charge(treatment)) {
+                    eligible +=
+                        billing::time_amount(row["billed_seconds"].get<std::int64_t>(), row["rate"].get<std::int64_t>());
                 }
             }
             const auto p = find_by_id(snap["projects"], id);
@@ -87,9 +90,13 @@ TEST(ProjectTotals, FollowEveryChangeOfEntriesAndTheRounding) {
         return snap;
     };
     const auto before = check("without rounding");
-    // Written-off hourly time is not ready to bill: 97 minutes of the first
-    // entry (split and moved earlier) and the 30-minute one, at $90 an hour.
-    EXPECT_EQ(find_by_id(before["projects"], hourly)["eligible_value"], value_cents((97 + 30) * 60, 9000));
+    // Non-billable time is not ready to bill: 97 minutes of the first entry
+    // (split and moved earlier) and the 30-minute one, at $90 an hour.
+    EXPECT_EQ(find_by_id(before["projects"], hourly)["eligible_value"], billing::time_amount((97 + 30) * 60, 9000));
+    // Of the uncovered prepaid time only the overage approved for invoicing is;
+    // the written-off overage is not billable at all.
+    EXPECT_EQ(find_by_id(before["projects"], prepaid)["eligible_value"], billing::time_amount(2 * 3600, 9000));
+    EXPECT_EQ(find_by_id(before["projects"], prepaid)["billable_seconds"], 2 * 3600);
 
     auto put = server.request("PUT", "/api/v1/settings",
                               {{"name", "S"}, {"businessEmail", "s@s.example"}, {"timezone", "UTC"},

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/billing_clock.h"
 #include "app/in_flight_keys.h"
 #include "app/log.h"
 #include "app/options.h"
@@ -43,6 +44,7 @@ private:
     std::unique_ptr<db::Pool> pool_;
     Router router_;
     InFlightKeys in_flight_;
+    std::unique_ptr<BillingClock> billing_clock_;  // last: stopped before the pool goes
 };
 
 // Sets the headers every reply carries (content policy, no sniffing, no framing).

@@ -36,4 +36,9 @@ TimeCharge time_charge(const TimeWork& work, std::int64_t rounding_minutes) {
     return charge;
 }
 
+bool is_billable_time(const TimeCharge& charge, bool reviewed, std::string_view description) {
+    const bool blank = description.find_first_not_of(" \t\r\n") == std::string_view::npos;
+    return is_hourly_charge(charge.treatment) && reviewed && !blank;
+}
+
 }  // namespace kes::server::billing

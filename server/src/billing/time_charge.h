@@ -36,4 +36,8 @@ struct TimeCharge {
 [[nodiscard]] inline bool is_hourly_charge(std::string_view treatment) { return treatment == "hourly"; }
 [[nodiscard]] inline bool counts_as_billable(std::string_view treatment) { return treatment != "nonbillable"; }
 
+// Time a draft may bill: an hourly charge, reviewed, with a description the
+// client can read.
+[[nodiscard]] bool is_billable_time(const TimeCharge& charge, bool reviewed, std::string_view description);
+
 }  // namespace kes::server::billing

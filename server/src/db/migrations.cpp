@@ -312,7 +312,209 @@ FROM (
 GROUP BY t.project_id, t.workspace_id;
 )sql";
 
-constexpr std::array<std::string_view, 2> kMigrations = {kMigration001, kMigration002};
+// Billing: milestones of fixed-price projects, prepaid hour buckets with their
+// append-only ledger, recurring support agreements with the periods they
+// generate, and invoices with their lines, sources and timeline. A source
+// (entry, milestone, bucket, period) names the live invoice holding it in its
+// invoice_id; voiding clears it, while the invoice's own source rows stay as history.
+constexpr std::string_view kMigration003 = R"sql(
+CREATE TABLE milestones (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  project_id TEXT NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+  title TEXT NOT NULL,
+  amount INTEGER NOT NULL,
+  ready INTEGER NOT NULL DEFAULT 0,
+  invoice_id TEXT,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX milestones_workspace ON milestones(workspace_id, project_id, created_at);
+
+CREATE TABLE hour_buckets (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  project_id TEXT NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  purchased_seconds INTEGER NOT NULL,
+  price INTEGER NOT NULL,
+  expires_at INTEGER,
+  activated_at INTEGER,
+  invoice_id TEXT,
+  balance INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX hour_buckets_workspace ON hour_buckets(workspace_id, project_id);
+CREATE INDEX hour_buckets_expiry ON hour_buckets(expires_at);
+
+-- Append-only: rows are never updated or deleted. time_entry_id stays a plain
+-- column so removing an entry leaves its usage and reversal rows in place.
+CREATE TABLE bucket_ledger (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  bucket_id TEXT NOT NULL REFERENCES hour_buckets(id) ON DELETE CASCADE,
+  sequence INTEGER NOT NULL,
+  kind TEXT NOT NULL,
+  seconds INTEGER NOT NULL,
+  reason TEXT NOT NULL DEFAULT '',
+  time_entry_id TEXT,
+  created_at INTEGER NOT NULL,
+  UNIQUE (bucket_id, sequence)
+);
+CREATE INDEX bucket_ledger_entry ON bucket_ledger(time_entry_id);
+CREATE INDEX bucket_ledger_workspace ON bucket_ledger(workspace_id);
+
+CREATE TABLE agreements (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  project_id TEXT NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+  fee INTEGER NOT NULL,
+  frequency TEXT NOT NULL,
+  anchor TEXT NOT NULL,
+  timezone TEXT NOT NULL,
+  status TEXT NOT NULL DEFAULT 'active',
+  next_index INTEGER NOT NULL DEFAULT 0,
+  next_fee INTEGER,
+  next_fee_from TEXT,
+  end_date TEXT,
+  next_due_at INTEGER,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX agreements_workspace ON agreements(workspace_id, created_at);
+CREATE INDEX agreements_due ON agreements(next_due_at);
+
+CREATE TABLE support_periods (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  agreement_id TEXT NOT NULL REFERENCES agreements(id) ON DELETE CASCADE,
+  starts_on TEXT NOT NULL,
+  ends_on TEXT NOT NULL,
+  fee INTEGER NOT NULL,
+  invoice_id TEXT,
+  created_at INTEGER NOT NULL,
+  UNIQUE (agreement_id, starts_on)
+);
+CREATE INDEX support_periods_workspace ON support_periods(workspace_id, starts_on);
+
+-- number is given at issuance; drafts have none. The snapshots of business and
+-- client keep what the invoice was made out to.
+CREATE TABLE invoices (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  client_id TEXT NOT NULL REFERENCES clients(id) ON DELETE CASCADE,
+  number TEXT,
+  revision INTEGER NOT NULL DEFAULT 1,
+  issuance_state TEXT NOT NULL DEFAULT 'local',
+  approval_state TEXT NOT NULL DEFAULT 'draft',
+  collection_state TEXT NOT NULL DEFAULT 'unpaid',
+  provider TEXT NOT NULL,
+  provider_url TEXT,
+  provider_pdf TEXT,
+  group_by TEXT NOT NULL,
+  memo TEXT NOT NULL DEFAULT '',
+  po_reference TEXT NOT NULL DEFAULT '',
+  due_at INTEGER NOT NULL,
+  subtotal INTEGER NOT NULL,
+  discount INTEGER NOT NULL DEFAULT 0,
+  tax_bps INTEGER NOT NULL DEFAULT 0,
+  tax INTEGER NOT NULL DEFAULT 0,
+  total INTEGER NOT NULL,
+  paid_amount INTEGER NOT NULL DEFAULT 0,
+  business_name TEXT NOT NULL,
+  business_email TEXT NOT NULL,
+  business_address TEXT NOT NULL,
+  client_name TEXT NOT NULL,
+  client_email TEXT NOT NULL,
+  client_address TEXT NOT NULL,
+  approved_revision INTEGER,
+  issued_at INTEGER,
+  voided_at INTEGER,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL,
+  UNIQUE (workspace_id, number)
+);
+CREATE INDEX invoices_workspace ON invoices(workspace_id, created_at);
+
+CREATE TABLE invoice_lines (
+  id TEXT PRIMARY KEY,
+  invoice_id TEXT NOT NULL REFERENCES invoices(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  description TEXT NOT NULL,
+  service_start TEXT NOT NULL,
+  service_end TEXT,
+  source_kind TEXT NOT NULL,
+  quantity_seconds INTEGER NOT NULL DEFAULT 0,
+  amount INTEGER NOT NULL,
+  UNIQUE (invoice_id, position)
+);
+
+-- One row per billed source with its figures when drafted: for time the rate
+-- snapshot, actual and billed seconds.
+CREATE TABLE invoice_sources (
+  id TEXT PRIMARY KEY,
+  invoice_id TEXT NOT NULL REFERENCES invoices(id) ON DELETE CASCADE,
+  line_id TEXT NOT NULL REFERENCES invoice_lines(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  kind TEXT NOT NULL,
+  time_entry_id TEXT,
+  milestone_id TEXT,
+  bucket_id TEXT,
+  period_id TEXT,
+  description TEXT,
+  actual_seconds INTEGER,
+  billed_seconds INTEGER,
+  rate INTEGER,
+  amount INTEGER NOT NULL,
+  UNIQUE (invoice_id, position)
+);
+
+CREATE TABLE invoice_events (
+  id TEXT PRIMARY KEY,
+  invoice_id TEXT NOT NULL REFERENCES invoices(id) ON DELETE CASCADE,
+  sequence INTEGER NOT NULL,
+  action TEXT NOT NULL,
+  revision INTEGER NOT NULL,
+  created_at INTEGER NOT NULL,
+  UNIQUE (invoice_id, sequence)
+);
+
+-- Unbilled time is found without walking a workspace's invoiced history.
+CREATE INDEX time_entries_unbilled ON time_entries(workspace_id, started_at) WHERE invoice_id IS NULL;
+
+-- Fixed-price projects made before milestones existed get theirs for the whole
+-- fee (sharing the project's id), so their work can be billed.
+INSERT INTO milestones (id, workspace_id, project_id, title, amount, ready, invoice_id, created_at)
+SELECT id, workspace_id, id, 'Project fee', fee, 0, NULL, created_at FROM projects WHERE model = 'fixed' AND fee > 0;
+
+-- Uncovered prepaid time without a decision is an overage, not an hourly
+-- charge: the stored totals follow the entries' treatment again.
+DELETE FROM project_totals;
+INSERT INTO project_totals (project_id, workspace_id, actual_seconds, billable_seconds, eligible_value)
+SELECT t.project_id, t.workspace_id, SUM(t.actual), SUM(CASE WHEN t.counts = 1 THEN t.actual ELSE 0 END),
+       SUM(CASE WHEN t.counts = 1 AND t.invoice_id IS NULL AND t.hourly = 1
+                THEN (((t.uncovered + t.step - 1) / t.step) * t.step * t.rate + 1800) / 3600 ELSE 0 END)
+FROM (
+  SELECT u.*,
+         CASE WHEN u.billable = 0 THEN 0
+              WHEN u.model = 'prepaid' AND u.uncovered > 0 AND u.overage_decision = 'write_off' THEN 0
+              ELSE 1 END AS counts,
+         CASE WHEN u.billable = 1 AND (u.model = 'hourly'
+                   OR (u.model = 'prepaid' AND u.uncovered > 0 AND u.overage_decision = 'invoice'))
+              THEN 1 ELSE 0 END AS hourly
+  FROM (
+    SELECT e.project_id, e.workspace_id, e.invoice_id, e.overage_decision, e.rate, e.billable, p.model,
+           e.ended_at - e.started_at AS actual,
+           CASE WHEN e.ended_at - e.started_at - e.covered_seconds > 0
+                THEN e.ended_at - e.started_at - e.covered_seconds ELSE 0 END AS uncovered,
+           CASE WHEN w.rounding_minutes > 0 THEN w.rounding_minutes * 60 ELSE 1 END AS step
+    FROM time_entries e
+    JOIN projects p ON p.id = e.project_id
+    JOIN workspaces w ON w.id = e.workspace_id
+  ) u
+) t
+GROUP BY t.project_id, t.workspace_id;
+)sql";
+
+constexpr std::array<std::string_view, 3> kMigrations = {kMigration001, kMigration002, kMigration003};
 
 }  // namespace
 

@@ -13,6 +13,8 @@ void add_development_routes(Router& router);
 void add_activity_routes(Router& router);
 void add_export_routes(Router& router);
 void add_description_routes(Router& router);
+void add_billing_routes(Router& router);
+void add_invoice_routes(Router& router);
 
 inline void add_all_routes(Router& router) {
     add_account_routes(router);
@@ -23,6 +25,8 @@ inline void add_all_routes(Router& router) {
     add_activity_routes(router);
     add_export_routes(router);
     add_description_routes(router);
+    add_billing_routes(router);
+    add_invoice_routes(router);
 }
 
 }  // namespace kes::server

@@ -2,6 +2,7 @@
 
 #include "auth/tokens.h"
 #include "storage/delivery_store.h"
+#include "services/demo_billing.h"
 #include "storage/demo_seed.h"
 #include "util/crypto.h"
 
@@ -116,6 +117,7 @@ DemoSignIn demo_sign_in(db::Connection& db, Seconds now) {
     db::Transaction tx(db);
     DemoSignIn result;
     result.workspace_id = seed_demo_workspace(db, now);
+    seed_demo_billing(db, result.workspace_id, now);
     const std::string user_id =
         store::insert_user(db, "demo-" + new_uuid() + "@demo.kestrum.invalid", "Demo Developer", result.workspace_id, now);
     result.device_token = issue_device_token(db, user_id, "Demo desktop", "desktop", now).token;

@@ -1,8 +1,10 @@
 #include "services/entries.h"
 
+#include "services/buckets.h"
 #include "services/work.h"
 #include "storage/accounts_store.h"
 #include "storage/work_store.h"
+#include "util/crypto.h"
 
 namespace kes::server::entries {
 namespace {
@@ -14,6 +16,20 @@ Outcome<void> check_interval(Seconds start, Seconds end) {
 
 const char* kOverlapMessage =
     "This time overlaps another entry. Review it, or confirm that you want to keep the overlapping time.";
+
+// Billable prepaid work draws its coverage from the project's funded buckets.
+void cover(db::Connection& db, const std::string& ws, const std::string& model, store::EntryRow& e, Seconds now) {
+    if (model != "prepaid" || !e.billable) return;
+    e.covered_seconds +=
+        buckets::cover_entry(db, ws, e.project_id, e.id, e.ended_at - e.started_at - e.covered_seconds, now);
+}
+
+// Gives back what the entry holds before its time, billability or existence changes.
+void uncover(db::Connection& db, const std::string& ws, store::EntryRow& e, const char* reason, Seconds now) {
+    if (e.covered_seconds == 0) return;
+    buckets::release_entry(db, ws, e.id, reason, now);
+    e.covered_seconds = 0;
+}
 
 }  // namespace
 
@@ -48,6 +64,8 @@ Outcome<std::string> create(db::Connection& db, const std::string& ws, const New
     e.rate = input.rate_override ? *input.rate_override : rate_for_project(db, ws, input.project_id);
     e.reviewed = input.reviewed;
     e.overlap = !overlaps.empty();
+    e.id = new_uuid();
+    cover(db, ws, project->model, e, now);
     auto id = store::insert_entry(db, ws, e, now);
     store::mark_overlap(db, ws, overlaps);
     if (tx) tx->commit();
@@ -63,8 +81,11 @@ Outcome<ChangeResult> change(db::Connection& db, const std::string& ws, const st
     if (entry->invoice_id) {
         return api_error(409, "ENTRY_LOCKED", "This entry is on an invoice and can no longer change.");
     }
+    const auto project = store::find_project(db, ws, entry->project_id);
+    const std::string model = project ? project->model : "";
     ChangeResult result;
     if (input.remove) {
+        uncover(db, ws, *entry, "Work removed", now);
         store::delete_entry(db, ws, id);
         tx.commit();
         result.deleted = true;
@@ -73,12 +94,15 @@ Outcome<ChangeResult> change(db::Connection& db, const std::string& ws, const st
     if (input.split_seconds) {
         const Seconds at = entry->started_at + *input.split_seconds;
         if (at >= entry->ended_at) return invalid("Split the entry at a moment before its end.");
+        uncover(db, ws, *entry, "Work split", now);
         store::EntryRow second = *entry;
-        second.id.clear();
+        second.id = new_uuid();
         second.started_at = at;
         second.version = 1;
         entry->ended_at = at;
         entry->version += 1;
+        cover(db, ws, model, *entry, now);
+        cover(db, ws, model, second, now);
         store::update_entry(db, ws, *entry);
         result.new_entry_id = store::insert_entry(db, ws, second, now);
         tx.commit();
@@ -86,8 +110,9 @@ Outcome<ChangeResult> change(db::Connection& db, const std::string& ws, const st
     }
     if (input.description) entry->description = *input.description;
     if (input.reviewed) entry->reviewed = *input.reviewed;
+    const bool recover = (input.billable && *input.billable != entry->billable) || input.started_at || input.ended_at;
+    if (recover) uncover(db, ws, *entry, "Work corrected", now);
     if (input.billable) entry->billable = *input.billable;
-    if (input.overage_decision) entry->overage_decision = *input.overage_decision;
     if (input.started_at || input.ended_at) {
         const Seconds start = input.started_at.value_or(entry->started_at);
         const Seconds end = input.ended_at.value_or(entry->ended_at);
@@ -98,6 +123,13 @@ Outcome<ChangeResult> change(db::Connection& db, const std::string& ws, const st
         entry->ended_at = end;
         entry->overlap = !overlaps.empty();
         store::mark_overlap(db, ws, overlaps);
+    }
+    if (recover) cover(db, ws, model, *entry, now);
+    if (input.overage_decision) {
+        const bool uncovered_prepaid = model == "prepaid" && entry->billable &&
+                                       entry->covered_seconds < entry->ended_at - entry->started_at;
+        if (!uncovered_prepaid) return conflict("Only uncovered prepaid time takes an overage decision.");
+        entry->overage_decision = *input.overage_decision;
     }
     entry->version += 1;
     store::update_entry(db, ws, *entry);

@@ -1,8 +1,17 @@
 #include "services/snapshot.h"
 
+#include <string_view>
+#include <unordered_map>
+
+#include "services/agreements.h"
+#include "services/invoices.h"
 #include "services/review_lists.h"
 #include "services/snapshot_figures.h"
 #include "services/timer.h"
+#include "storage/agreement_store.h"
+#include "storage/bucket_store.h"
+#include "storage/invoice_store.h"
+#include "storage/milestone_store.h"
 #include "storage/review_store.h"
 #include "util/json_writer.h"
 
@@ -33,8 +42,7 @@ void write_workspace(JsonWriter& w, const store::WorkspaceRow& ws) {
         .end_object();
 }
 
-// No billing records exist yet; the money figures beyond eligible value come
-// from invoices and payments.
+// Cash, refunds and fees come from recorded payments, which arrive with issuance.
 void write_metrics(JsonWriter& w, const SnapshotFigures& f, std::int64_t from_day, std::int64_t to_day) {
     w.begin_object()
         .field("from", format_date(from_day))
@@ -42,9 +50,9 @@ void write_metrics(JsonWriter& w, const SnapshotFigures& f, std::int64_t from_da
         .field("actual_seconds", f.period.actual_seconds)
         .field("billable_seconds", f.period.billable_seconds)
         .field("eligible_value", f.eligible_value)
-        .field("outstanding", 0)
+        .field("outstanding", f.outstanding)
         .field("cash", 0)
-        .field("issued_value", 0)
+        .field("issued_value", f.issued_value)
         .field("refunds", 0)
         .field("fees", 0)
         .field("utilization", f.period.utilization)
@@ -63,7 +71,7 @@ void write_metrics(JsonWriter& w, const SnapshotFigures& f, std::int64_t from_da
 
 void write_clients(JsonWriter& w, const std::vector<ClientFigures>& clients) {
     w.begin_array();
-    for (const auto& [c, project_count] : clients) {
+    for (const auto& [c, project_count, outstanding] : clients) {
         w.begin_object()
             .field("id", c->id)
             .field("name", c->name)
@@ -74,7 +82,7 @@ void write_clients(JsonWriter& w, const std::vector<ClientFigures>& clients) {
             .field("payment_terms", c->payment_terms)
             .field("archived_at", timestamp(c->archived_at))
             .field("project_count", project_count)
-            .field("outstanding", 0)
+            .field("outstanding", outstanding)
             .end_object();
     }
     w.end_array();
@@ -153,6 +161,121 @@ void write_entries(JsonWriter& w, const std::vector<EntryFigures>& entries) {
     w.end_array();
 }
 
+using ProjectIndex = std::unordered_map<std::string_view, const store::ProjectRow*>;
+using ClientIndex = std::unordered_map<std::string_view, const store::ClientRow*>;
+
+std::string_view name_of(const ProjectIndex& projects, const std::string& id) {
+    const auto found = projects.find(id);
+    return found != projects.end() ? std::string_view(found->second->name) : std::string_view();
+}
+
+std::string_view client_name_of(const ProjectIndex& projects, const ClientIndex& clients, const std::string& project_id) {
+    const auto project = projects.find(project_id);
+    if (project == projects.end()) return {};
+    const auto client = clients.find(project->second->client_id);
+    return client != clients.end() ? std::string_view(client->second->name) : std::string_view();
+}
+
+// Milestones, buckets, periods (the unbilled ones and those of the period on),
+// agreements and every invoice.
+void write_billing_records(JsonWriter& w, db::Connection& db, const std::string& ws,
+                           const std::vector<store::ProjectRow>& project_rows,
+                           const std::vector<store::ClientRow>& client_rows,
+                           const std::vector<store::InvoiceRow>& invoice_rows, std::int64_t from_day) {
+    ProjectIndex projects;
+    for (const auto& p : project_rows) projects[p.id] = &p;
+    ClientIndex clients;
+    for (const auto& c : client_rows) clients[c.id] = &c;
+    w.key("milestones").begin_array();
+    for (const auto& m : store::list_milestones(db, ws)) {
+        w.begin_object()
+            .field("id", m.id)
+            .field("project_id", m.project_id)
+            .field("client_id", m.client_id)
+            .field("title", m.title)
+            .field("amount", m.amount)
+            .field("ready", m.ready)
+            .field("invoice_id", m.invoice_id)
+            .end_object();
+    }
+    w.end_array();
+
+    w.key("buckets").begin_array();
+    for (const auto& b : store::list_buckets(db, ws)) {
+        w.begin_object()
+            .field("id", b.id)
+            .field("project_id", b.project_id)
+            .field("project_name", name_of(projects, b.project_id))
+            .field("client_name", client_name_of(projects, clients, b.project_id))
+            .field("name", b.name)
+            .field("purchased_seconds", b.purchased_seconds)
+            .field("balance", b.balance)
+            .field("price", b.price)
+            .field("expires_at", timestamp(b.expires_at))
+            .field("activated_at", timestamp(b.activated_at))
+            .field("invoice_id", b.invoice_id)
+            .end_object();
+    }
+    w.end_array();
+
+    w.key("periods").begin_array();
+    for (const auto& p : store::list_periods(db, ws, format_date(from_day))) {
+        const auto project = projects.find(p.project_id);
+        w.begin_object()
+            .field("id", p.id)
+            .field("agreement_id", p.agreement_id)
+            .field("project_id", p.project_id)
+            .field("project_name", name_of(projects, p.project_id))
+            .field("client_id", project != projects.end() ? std::string_view(project->second->client_id) : "")
+            .field("starts_on", p.starts_on)
+            .field("ends_on", p.ends_on)
+            .field("fee", p.fee)
+            .field("invoice_id", p.invoice_id)
+            .end_object();
+    }
+    w.end_array();
+
+    w.key("agreements").begin_array();
+    for (const auto& a : store::list_agreements(db, ws)) {
+        w.begin_object()
+            .field("id", a.id)
+            .field("project_id", a.project_id)
+            .field("project_name", name_of(projects, a.project_id))
+            .field("fee", a.fee)
+            .field("frequency", a.frequency)
+            .field("timezone", a.timezone)
+            .key("next_dates")
+            .begin_array();
+        for (const auto& day : agreements::upcoming_dates(a, 3)) w.value(day);
+        w.end_array().key("next_terms");
+        if (a.next_fee && a.next_fee_from) {
+            w.begin_object().field("effective_on", *a.next_fee_from).field("fee", *a.next_fee).end_object();
+        } else {
+            w.value(nullptr);
+        }
+        w.field("end_date", a.end_date).field("status", a.status).end_object();
+    }
+    w.end_array();
+
+    w.key("invoices").begin_array();
+    for (const auto& i : invoice_rows) {
+        w.begin_object()
+            .field("id", i.id)
+            .field("number", invoices::display_number(i))
+            .field("revision", i.revision)
+            .field("client_id", i.client_id)
+            .field("client_name", i.client.name)
+            .field("issuance_state", i.issuance_state)
+            .field("approval_state", i.approval_state)
+            .field("collection_state", i.collection_state)
+            .field("due_at", format_timestamp(i.due_at))
+            .field("created_at", format_timestamp(i.created_at))
+            .field("total", i.total)
+            .end_object();
+    }
+    w.end_array();
+}
+
 }  // namespace
 
 Outcome<std::string> render_snapshot(db::Connection& db, const Principal& principal, std::int64_t from_day,
@@ -166,12 +289,14 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
     const auto totals = store::project_totals(db, ws);
     const auto entries = store::entries_for_period(db, ws, local_midnight(workspace->timezone, from_day),
                                                    local_midnight(workspace->timezone, to_day));
-    const auto figures = snapshot_figures({*workspace, clients, projects, totals, entries}, from_day, to_day);
+    const auto invoice_rows = store::list_invoices(db, ws);
+    const auto figures =
+        snapshot_figures({*workspace, clients, projects, totals, entries, invoice_rows}, from_day, to_day);
 
     // Sized for the whole reply up front: regrowing a buffer this large costs
     // copies and fresh pages on every request.
     JsonWriter w;
-    w.reserve(16 * 1024 + entries.size() * 700 + projects.size() * 800 + clients.size() * 400);
+    w.reserve(16 * 1024 + entries.size() * 700 + projects.size() * 800 + clients.size() * 400 + invoice_rows.size() * 400);
     w.begin_object()
         .field("mode", workspace->mode)
         .field("serverTime", format_timestamp(now))
@@ -191,12 +316,8 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
     write_tasks(w, store::list_tasks(db, ws));
     w.key("entries");
     write_entries(w, figures.entries);
-    w.field("milestones", Json::array())
-        .field("buckets", Json::array())
-        .field("periods", Json::array())
-        .field("agreements", Json::array())
-        .field("invoices", Json::array())
-        .field("suggestions", suggestions_json(store::list_suggestions(db, ws)))
+    write_billing_records(w, db, ws, projects, clients, invoice_rows, from_day);
+    w.field("suggestions", suggestions_json(store::list_suggestions(db, ws)))
         .field("notifications", notifications_json(store::list_notifications(db, ws, now)))
         .field("repositories", repositories_json(store::list_repositories(db, ws)))
         .field("closes", closes_json(store::list_closes(db, ws)))

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "services/billing_rules.h"
+#include "billing/invoice_figures.h"
+#include "billing/money.h"
+#include "billing/time_charge.h"
 
 namespace kes::server {
 
@@ -31,15 +33,12 @@ SnapshotFigures snapshot_figures(const SnapshotRows& rows, std::int64_t from_day
         if (project == project_by_id.end()) continue;  // cannot happen: entries keep their project
         const auto client = client_by_id.find(project->second->client_id);
         if (client == client_by_id.end()) continue;
-        auto treatment = entry_treatment(project->second->model, e.billable, e.overage_decision);
-        const bool billable = treatment != "nonbillable";
+        const auto charge = billing::time_charge(store::time_work(e, project->second->model), workspace.rounding_minutes);
+        const bool billable = billing::counts_as_billable(charge.treatment);
         const std::int64_t actual = e.ended_at - e.started_at;
-        const std::int64_t billed = billed_seconds(actual, e.covered_seconds, billable, workspace.rounding_minutes);
         if (e.started_at < to && e.ended_at > from) work.push_back({e.started_at, e.ended_at, billable});
-        if (e.started_at >= from && e.started_at < to && !e.invoice_id && is_hourly_charge(treatment)) {
-            figures.eligible_value += value_cents(billed, e.rate);
-        }
-        figures.entries.push_back({&e, project->second, client->second, std::move(treatment), actual, billed});
+        if (e.started_at >= from && e.started_at < to && !e.invoice_id) figures.eligible_value += charge.amount;
+        figures.entries.push_back({&e, project->second, client->second, charge.treatment, actual, charge.billed_seconds});
     }
 
     figures.period = period_totals(workspace.timezone, from_day, to_day, work);
@@ -49,10 +48,21 @@ SnapshotFigures snapshot_figures(const SnapshotRows& rows, std::int64_t from_day
         figures.capacity_utilization = static_cast<double>(figures.period.billable_seconds) / capacity;
     }
 
+    std::unordered_map<std::string_view, std::int64_t> outstanding_by_client;
+    for (const auto& i : rows.invoices) {
+        const billing::InvoiceState state{i.issuance_state, i.collection_state, i.total, i.paid_amount, i.issued_at};
+        const auto owed = billing::outstanding(state);
+        figures.outstanding += owed;
+        if (owed > 0) outstanding_by_client[i.client_id] += owed;
+        figures.issued_value += billing::issued_within(state, from, to);
+    }
+
     figures.clients.reserve(rows.clients.size());
     for (const auto& c : rows.clients) {
         const auto count = project_count.find(c.id);
-        figures.clients.push_back({&c, count != project_count.end() ? count->second : 0});
+        const auto owed = outstanding_by_client.find(c.id);
+        figures.clients.push_back({&c, count != project_count.end() ? count->second : 0,
+                                   owed != outstanding_by_client.end() ? owed->second : 0});
     }
 
     figures.projects.reserve(rows.projects.size());
@@ -69,7 +79,7 @@ SnapshotFigures snapshot_figures(const SnapshotRows& rows, std::int64_t from_day
         f.target_rate = p.target_rate ? p.target_rate : workspace.target_rate;
         f.cost_rate = p.cost_rate ? p.cost_rate : workspace.cost_rate;
         if (p.model == "fixed" && f.target_rate) {
-            f.underquote = std::max<std::int64_t>(0, value_cents(f.actual_seconds, *f.target_rate) - p.fee);
+            f.underquote = std::max<std::int64_t>(0, billing::time_amount(f.actual_seconds, *f.target_rate) - p.fee);
         }
         figures.projects.push_back(f);
     }

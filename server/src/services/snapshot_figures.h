@@ -1,8 +1,8 @@
 #pragma once
 // The figures of the workspace snapshot, worked out from rows already read:
 // each entry's treatment and billed seconds; the period's totals, eligible
-// value and capacity use; each client's project count; each project's rates
-// and underquote. Pure: no database and no JSON. The figures point into the
+// value, capacity use, what is owed and what was issued; each client's project
+// count and balance; each project's rates and underquote. Pure: no database and no JSON. The figures point into the
 // rows they were made from, which must outlive them.
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "services/metrics.h"
 #include "storage/accounts_store.h"
 #include "storage/entry_store.h"
+#include "storage/invoice_store.h"
 #include "storage/work_store.h"
 
 namespace kes::server {
@@ -24,13 +25,14 @@ struct SnapshotRows {
     const std::vector<store::ProjectRow>& projects;
     const std::vector<store::ProjectTotals>& totals;  // lifetime, of projects with entries
     const std::vector<store::EntryRow>& entries;      // touching the period, in the order listed
+    const std::vector<store::InvoiceRow>& invoices;
 };
 
 struct EntryFigures {
     const store::EntryRow* entry = nullptr;
     const store::ProjectRow* project = nullptr;
     const store::ClientRow* client = nullptr;
-    std::string treatment;
+    std::string_view treatment;
     std::int64_t actual_seconds = 0;
     std::int64_t billed_seconds = 0;
 };
@@ -38,6 +40,7 @@ struct EntryFigures {
 struct ClientFigures {
     const store::ClientRow* client = nullptr;
     std::int64_t project_count = 0;
+    std::int64_t outstanding = 0;  // cents still owed on issued invoices
 };
 
 struct ProjectFigures {
@@ -60,6 +63,9 @@ struct SnapshotFigures {
     std::int64_t eligible_value = 0;
     // Billable seconds over the workspace's weekly capacity for the period's length.
     std::optional<double> capacity_utilization;
+    // Still owed on issued invoices, and the totals of those issued in the period, cents.
+    std::int64_t outstanding = 0;
+    std::int64_t issued_value = 0;
     std::vector<ClientFigures> clients;
     std::vector<ProjectFigures> projects;
     std::vector<EntryFigures> entries;  // without the entries whose project or client is missing

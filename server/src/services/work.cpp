@@ -1,5 +1,8 @@
 #include "services/work.h"
 
+#include "services/agreements.h"
+#include "services/milestones.h"
+
 namespace kes::server::work {
 
 Outcome<std::string> create_client(db::Connection& db, const std::string& ws, store::ClientRow client, Seconds now) {
@@ -25,6 +28,9 @@ Outcome<void> archive_client(db::Connection& db, const std::string& ws, const st
         return conflict("A timer is running on this client's work. Stop it before archiving the client.");
     }
     store::archive_client(db, ws, id, now);
+    for (const auto& project : store::list_projects(db, ws)) {
+        if (project.client_id == id) agreements::pause_project_schedules(db, ws, project.id);
+    }
     tx.commit();
     return {};
 }
@@ -36,6 +42,7 @@ Outcome<std::string> create_project(db::Connection& db, const std::string& ws, s
     if (!client) return not_found("This client was not found.");
     if (client->archived_at) return conflict("This client is archived. Choose an active client.");
     auto id = store::insert_project(db, ws, project, now);
+    if (project.model == "fixed") milestones::add_project_fee(db, ws, id, project.fee, now);
     tx.commit();
     return id;
 }
@@ -44,6 +51,7 @@ Outcome<void> set_project_status(db::Connection& db, const std::string& ws, cons
                                  const std::string& status) {
     db::Transaction tx(db);
     if (!store::set_project_status(db, ws, id, status)) return not_found("This project was not found.");
+    if (status != "active") agreements::pause_project_schedules(db, ws, id);
     tx.commit();
     return {};
 }

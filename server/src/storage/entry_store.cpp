@@ -4,7 +4,7 @@
 #include <map>
 
 #include "db/columns.h"
-#include "services/billing_rules.h"
+#include "billing/time_charge.h"
 #include "util/crypto.h"
 
 namespace kes::server::store {
@@ -75,26 +75,35 @@ struct Contribution {
 };
 
 Contribution contribution(const EntryRow& e, const Pricing& pricing) {
-    const auto treatment = entry_treatment(pricing.model, e.billable, e.overage_decision);
-    const bool billable = treatment != "nonbillable";
     Contribution c;
     c.actual_seconds = e.ended_at - e.started_at;
-    c.billable_seconds = billable ? c.actual_seconds : 0;
-    if (!e.invoice_id && is_hourly_charge(treatment)) {
-        c.eligible_value =
-            value_cents(billed_seconds(c.actual_seconds, e.covered_seconds, billable, pricing.rounding_minutes), e.rate);
-    }
+    const auto charge = billing::time_charge(time_work(e, pricing.model), pricing.rounding_minutes);
+    c.billable_seconds = billing::counts_as_billable(charge.treatment) ? c.actual_seconds : 0;
+    if (!e.invoice_id) c.eligible_value = charge.amount;
     return c;
+}
+
+// The model and rounding an entry of `project_id` is priced with.
+std::optional<Pricing> pricing_of(db::Connection& db, const std::string& workspace_id, const std::string& project_id) {
+    static const std::string sql = "SELECT " + kPricingColumns.list() +
+                                   " FROM projects p JOIN workspaces w ON w.id = p.workspace_id "
+                                   "WHERE p.id = ? AND p.workspace_id = ?";
+    auto cur = db.query(sql, project_id, workspace_id);
+    if (!cur.next()) return std::nullopt;
+    return kPricingColumns.read(cur);
+}
+
+std::vector<EntryRow> read_entries(db::Cursor& cur) {
+    std::vector<EntryRow> rows;
+    while (cur.next()) rows.push_back(kEntryColumns.read(cur));
+    return rows;
 }
 
 // Adds (sign 1) or removes (sign -1) an entry's share of its project's totals.
 void apply_to_totals(db::Connection& db, const std::string& workspace_id, const EntryRow& e, int sign) {
-    static const std::string sql = "SELECT " + kPricingColumns.list() +
-                                   " FROM projects p JOIN workspaces w ON w.id = p.workspace_id "
-                                   "WHERE p.id = ? AND p.workspace_id = ?";
-    auto cur = db.query(sql, e.project_id, workspace_id);
-    if (!cur.next()) return;
-    const auto c = contribution(e, kPricingColumns.read(cur));
+    const auto pricing = pricing_of(db, workspace_id, e.project_id);
+    if (!pricing) return;
+    const auto c = contribution(e, *pricing);
     db.exec("INSERT INTO project_totals (project_id, workspace_id, actual_seconds, billable_seconds, eligible_value) "
             "VALUES (?, ?, ?, ?, ?) ON CONFLICT (project_id) DO UPDATE SET "
             "actual_seconds = project_totals.actual_seconds + excluded.actual_seconds, "
@@ -122,6 +131,12 @@ bool scan_by_end(db::Connection& db, const std::string& workspace_id, Seconds fr
 }
 
 }  // namespace
+
+billing::TimeWork time_work(const EntryRow& e, std::string_view model) {
+    std::optional<std::string_view> decision;
+    if (e.overage_decision) decision = *e.overage_decision;
+    return {model, e.billable, decision, e.ended_at - e.started_at, e.covered_seconds, e.rate};
+}
 
 std::string insert_entry(db::Connection& db, const std::string& workspace_id, const EntryRow& e, Seconds now) {
     static const std::string sql = kEntryColumns.insert_sql("time_entries", "workspace_id, created_at");
@@ -197,6 +212,55 @@ std::vector<EntryRow> entries_for_period(db::Connection& db, const std::string& 
         return a.started_at != b.started_at ? a.started_at > b.started_at : a.id < b.id;
     });
     return rows;
+}
+
+void set_entries_invoice(db::Connection& db, const std::string& workspace_id, const std::vector<EntryRow>& entries,
+                         const std::optional<std::string>& invoice_id) {
+    // Only the unbilled value moves, so the totals change by one sum per project.
+    std::map<std::string, std::optional<Pricing>> pricing;
+    std::map<std::string, std::int64_t> eligible_change;
+    for (auto e : entries) {
+        auto [found, added] = pricing.try_emplace(e.project_id);
+        if (added) found->second = pricing_of(db, workspace_id, e.project_id);
+        db.exec("UPDATE time_entries SET invoice_id = ? WHERE id = ? AND workspace_id = ?", invoice_id, e.id,
+                workspace_id);
+        if (!found->second) continue;
+        auto& change = eligible_change[e.project_id];
+        change -= contribution(e, *found->second).eligible_value;
+        e.invoice_id = invoice_id;
+        change += contribution(e, *found->second).eligible_value;
+    }
+    for (const auto& [project_id, change] : eligible_change) {
+        if (change == 0) continue;
+        db.exec("UPDATE project_totals SET eligible_value = eligible_value + ? WHERE project_id = ? AND workspace_id = ?",
+                change, project_id, workspace_id);
+    }
+}
+
+std::vector<EntryRow> entries_on_invoice(db::Connection& db, const std::string& workspace_id,
+                                         const std::string& invoice_id) {
+    static const std::string sql =
+        "SELECT " + kEntryColumns.list() + " FROM time_entries WHERE invoice_id = ? AND workspace_id = ?";
+    auto cur = db.query(sql, invoice_id, workspace_id);
+    return read_entries(cur);
+}
+
+std::vector<EntryRow> waiting_prepaid_entries(db::Connection& db, const std::string& workspace_id,
+                                              const std::string& project_id) {
+    static const std::string sql = "SELECT " + kEntryColumns.list() +
+                                   " FROM time_entries WHERE workspace_id = ? AND project_id = ? AND billable = 1 "
+                                   "AND invoice_id IS NULL AND overage_decision IS NULL "
+                                   "AND covered_seconds < ended_at - started_at ORDER BY started_at, id";
+    auto cur = db.query(sql, workspace_id, project_id);
+    return read_entries(cur);
+}
+
+std::vector<EntryRow> unbilled_reviewed_entries(db::Connection& db, const std::string& workspace_id) {
+    static const std::string sql = "SELECT " + kEntryColumns.list() +
+                                   " FROM time_entries WHERE workspace_id = ? AND invoice_id IS NULL "
+                                   "AND reviewed = 1 AND billable = 1 ORDER BY started_at, id";
+    auto cur = db.query(sql, workspace_id);
+    return read_entries(cur);
 }
 
 std::vector<ProjectTotals> project_totals(db::Connection& db, const std::string& workspace_id) {

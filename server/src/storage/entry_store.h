@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "billing/time_charge.h"
 #include "db/database.h"
 #include "util/time.h"
 
@@ -41,6 +42,9 @@ struct EntryView {
     std::string model;
 };
 
+// The entry as its charge is figured; `model` is its project's.
+[[nodiscard]] billing::TimeWork time_work(const EntryRow& e, std::string_view model);
+
 std::string insert_entry(db::Connection& db, const std::string& workspace_id, const EntryRow& e, Seconds now);
 // Writes every field and sets the stored version to e.version.
 void update_entry(db::Connection& db, const std::string& workspace_id, const EntryRow& e);
@@ -56,6 +60,19 @@ void mark_overlap(db::Connection& db, const std::string& workspace_id, const std
 // Entries touching [from, to), newest first (then by id).
 [[nodiscard]] std::vector<EntryRow> entries_for_period(db::Connection& db, const std::string& workspace_id,
                                                        Seconds from, Seconds to);
+
+// Puts the entries on an invoice, or (nullopt) releases them, keeping the
+// projects' unbilled value in step.
+void set_entries_invoice(db::Connection& db, const std::string& workspace_id, const std::vector<EntryRow>& entries,
+                         const std::optional<std::string>& invoice_id);
+[[nodiscard]] std::vector<EntryRow> entries_on_invoice(db::Connection& db, const std::string& workspace_id,
+                                                       const std::string& invoice_id);
+// Billable, unbilled time of the project that is not fully covered and has no
+// overage decision, oldest first: what new prepaid hours cover.
+[[nodiscard]] std::vector<EntryRow> waiting_prepaid_entries(db::Connection& db, const std::string& workspace_id,
+                                                            const std::string& project_id);
+// Reviewed, billable time on no invoice, of any date, oldest first.
+[[nodiscard]] std::vector<EntryRow> unbilled_reviewed_entries(db::Connection& db, const std::string& workspace_id);
 
 struct ProjectTotals {
     std::string project_id;

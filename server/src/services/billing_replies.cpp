@@ -1,0 +1,115 @@
+#include "services/billing_replies.h"
+
+namespace kes::server {
+namespace {
+
+using Json = nlohmann::json;
+
+template <class T>
+Json or_null(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+Json party_json(const store::PartySnapshot& party) {
+    return {{"name", party.name}, {"email", party.email}, {"address", party.address}};
+}
+
+}  // namespace
+
+Json invoice_detail_json(const invoices::InvoiceDetail& d) {
+    const auto& i = d.invoice;
+    Json invoice = {{"id", i.id},
+                    {"number", invoices::display_number(i)},
+                    {"revision", i.revision},
+                    {"client_id", i.client_id},
+                    {"client_name", i.client.name},
+                    {"issuance_state", i.issuance_state},
+                    {"approval_state", i.approval_state},
+                    {"collection_state", i.collection_state},
+                    {"due_at", format_timestamp(i.due_at)},
+                    {"created_at", format_timestamp(i.created_at)},
+                    {"total", i.total},
+                    {"provider", i.provider},
+                    {"provider_url", or_null(i.provider_url)},
+                    {"provider_pdf", or_null(i.provider_pdf)},
+                    {"memo", i.memo},
+                    {"po_reference", i.po_reference},
+                    {"group_by", i.group_by},
+                    {"subtotal", i.subtotal},
+                    {"discount", i.discount},
+                    {"tax", i.tax},
+                    {"tax_bps", i.tax_bps},
+                    {"paid_amount", i.paid_amount},
+                    {"business_snapshot", party_json(i.business)},
+                    {"client_snapshot", party_json(i.client)}};
+    Json lines = Json::array();
+    for (const auto& l : d.lines) {
+        lines.push_back({{"id", l.id},
+                         {"description", l.description},
+                         {"service_start", l.service_start},
+                         {"service_end", or_null(l.service_end)},
+                         {"source_kind", l.source_kind},
+                         {"quantity_seconds", l.quantity_seconds},
+                         {"amount", l.amount}});
+    }
+    Json sources = Json::array();
+    for (const auto& s : d.sources) {
+        Json source = {{"id", s.id},
+                       {"line_id", s.line_id},
+                       {"kind", s.kind},
+                       {"description", or_null(s.description)},
+                       {s.kind == "time" ? "time_entry_id" : s.kind + "_id", s.source_id},
+                       {"amount", s.amount}};
+        if (s.kind == "time") {
+            source["actual_seconds"] = s.actual_seconds.value_or(0);
+            source["billed_seconds"] = s.billed_seconds.value_or(0);
+            source["rate"] = s.rate.value_or(0);
+        }
+        sources.push_back(std::move(source));
+    }
+    Json timeline = Json::array();
+    for (const auto& e : d.timeline) {
+        timeline.push_back({{"action", e.action}, {"revision", e.revision}, {"created_at", format_timestamp(e.created_at)}});
+    }
+    // The saved payment method and payment operations come with issuance.
+    return {{"invoice", std::move(invoice)},
+            {"lines", std::move(lines)},
+            {"sources", std::move(sources)},
+            {"timeline", std::move(timeline)},
+            {"profile", nullptr},
+            {"operations", Json::array()}};
+}
+
+Json ledger_json(const std::vector<store::LedgerRow>& rows) {
+    Json list = Json::array();
+    for (const auto& row : rows) {
+        list.push_back({{"id", row.id},
+                        {"kind", row.kind},
+                        {"reason", row.reason},
+                        {"created_at", format_timestamp(row.created_at)},
+                        {"seconds", row.seconds}});
+    }
+    return list;
+}
+
+Json billable_sources_json(const std::vector<billing_sources::EligibleSource>& sources) {
+    Json list = Json::array();
+    for (const auto& s : sources) {
+        Json item = {{"id", s.id},
+                     {"kind", s.kind},
+                     {"client_id", s.client_id},
+                     {"project_id", s.project_id},
+                     {"project_name", s.project_name},
+                     {"title", s.title},
+                     {"amount", s.amount}};
+        if (s.started_at) item["started_at"] = format_timestamp(*s.started_at);
+        if (s.billed_seconds) item["billed_seconds"] = *s.billed_seconds;
+        if (s.purchased_seconds) item["purchased_seconds"] = *s.purchased_seconds;
+        if (s.starts_on) item["starts_on"] = *s.starts_on;
+        if (s.ends_on) item["ends_on"] = *s.ends_on;
+        list.push_back(std::move(item));
+    }
+    return list;
+}
+
+}  // namespace kes::server

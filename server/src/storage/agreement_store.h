@@ -1,0 +1,66 @@
+#pragma once
+// Storage of recurring support agreements and the periods they generate,
+// scoped by workspace id. Dates are "YYYY-MM-DD".
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/database.h"
+#include "util/time.h"
+
+namespace kes::server::store {
+
+struct AgreementRow {
+    std::string id;
+    std::string project_id;
+    std::int64_t fee = 0;
+    std::string frequency;  // "monthly" or "weekly"
+    std::string anchor;  // the first billing date
+    std::string timezone;
+    std::string status = "active";  // "active", "paused" or "cancelled"
+    std::int64_t next_index = 0;  // the next billing date without a period
+    std::optional<std::int64_t> next_fee;
+    std::optional<std::string> next_fee_from;
+    std::optional<std::string> end_date;
+    // When the next period is due (local midnight of its date); none unless active.
+    std::optional<Seconds> next_due_at;
+};
+
+std::string insert_agreement(db::Connection& db, const std::string& ws, const AgreementRow& a, Seconds now);
+// Writes every field but the project, anchor, frequency and zone.
+void update_agreement(db::Connection& db, const std::string& ws, const AgreementRow& a);
+[[nodiscard]] std::optional<AgreementRow> find_agreement(db::Connection& db, const std::string& ws,
+                                                         const std::string& id);
+[[nodiscard]] std::vector<AgreementRow> list_agreements(db::Connection& db, const std::string& ws);
+[[nodiscard]] std::vector<AgreementRow> project_agreements(db::Connection& db, const std::string& ws,
+                                                           const std::string& project_id);
+
+struct DueAgreement {
+    std::string workspace_id;
+    std::string agreement_id;
+};
+// Active agreements of every workspace whose next period is due at `now`.
+[[nodiscard]] std::vector<DueAgreement> due_agreements(db::Connection& db, Seconds now);
+
+struct PeriodRow {
+    std::string id;
+    std::string agreement_id;
+    std::string project_id;  // the agreement's; read only
+    std::string starts_on;
+    std::string ends_on;
+    std::int64_t fee = 0;
+    std::optional<std::string> invoice_id;
+};
+
+// Adds the period unless the agreement already has one on that date.
+void insert_period(db::Connection& db, const std::string& ws, const PeriodRow& p, Seconds now);
+void set_period_invoice(db::Connection& db, const std::string& ws, const std::string& id,
+                        const std::optional<std::string>& invoice_id);
+[[nodiscard]] std::optional<PeriodRow> find_period(db::Connection& db, const std::string& ws, const std::string& id);
+// Every unbilled period, and the billed ones starting on or after `since`; newest first.
+[[nodiscard]] std::vector<PeriodRow> list_periods(db::Connection& db, const std::string& ws, const std::string& since);
+// The periods not on a live invoice, oldest first.
+[[nodiscard]] std::vector<PeriodRow> unbilled_periods(db::Connection& db, const std::string& ws);
+
+}  // namespace kes::server::store
