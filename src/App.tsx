@@ -23,6 +23,8 @@ const screenLoaders = {
   reports: () => import("./pages/reports/Reports"),
   settings: () => import("./pages/settings/Settings"),
   development: () => import("./pages/development/Development"),
+  billing: () => import("./pages/billing/Billing"),
+  invoice: () => import("./pages/invoice/Invoice"),
 } satisfies Partial<Record<Screen, () => Promise<unknown>>>;
 const Today = lazy(screenLoaders.today);
 const Time = lazy(screenLoaders.time);
@@ -31,6 +33,8 @@ const Projects = lazy(screenLoaders.projects);
 const Reports = lazy(screenLoaders.reports);
 const Settings = lazy(screenLoaders.settings);
 const Development = lazy(screenLoaders.development);
+const Billing = lazy(screenLoaders.billing);
+const Invoice = lazy(screenLoaders.invoice);
 
 /** Starts loading the code of the screen `pathname` shows. */
 function preloadScreen(pathname: string): void {
@@ -40,10 +44,8 @@ function preloadScreen(pathname: string): void {
 }
 const Portal = lazy(() => import("./pages/Portal"));
 
-const placeholderTitles: Record<"billing" | "close" | "invoice", string> = {
-  billing: "Billing",
+const placeholderTitles: Record<"close", string> = {
   close: "Friday Close",
-  invoice: "Invoice",
 };
 
 function screenFor({ screen, id }: ResolvedRoute): ReactNode {
@@ -62,6 +64,10 @@ function screenFor({ screen, id }: ResolvedRoute): ReactNode {
       return <Settings />;
     case "development":
       return <Development />;
+    case "billing":
+      return <Billing />;
+    case "invoice":
+      return <Invoice key={id} id={id ?? ""} />;
     default:
       return <Placeholder title={placeholderTitles[screen]} />;
   }

@@ -38,6 +38,7 @@ export const queryKeys = {
   localDevelopment: (workspaceId: string) => ["local-development", workspaceId] as const,
   invoice: (invoiceId: string) => ["invoice", invoiceId] as const,
   ledger: (bucketId: string) => ["ledger", bucketId] as const,
+  billableSources: ["billable-sources"] as const,
   portal: (token: string) => ["portal", token] as const,
   devices: ["devices"] as const,
   operations: ["operations"] as const,
@@ -54,6 +55,7 @@ const workspaceRoots: ReadonlySet<unknown> = new Set([
   "local-development",
   "invoice",
   "ledger",
+  "billable-sources",
   "devices",
   "operations",
 ]);
