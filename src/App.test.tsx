@@ -159,10 +159,10 @@ describe("the session gate", () => {
 
   it("opens the payment portal without loading the workspace", async () => {
     visit("/pay/tok-123");
-    const server = fakeServer({});
+    const server = fakeServer({ "GET /api/portal/tok-123": () => envelope(404, "NOT_FOUND", "Unknown link") });
     renderWithClient(<App />);
-    expect(await screen.findByText("Invoice payment")).toBeInTheDocument();
-    expect(server.calls).toHaveLength(0);
+    expect(await screen.findByText("This invoice link is unavailable.")).toBeInTheDocument();
+    expect(new Set(server.calls.map((call) => call.path))).toEqual(new Set(["/api/portal/tok-123"]));
   });
 
   it("shows only the timer card on /timer", async () => {

@@ -42,7 +42,7 @@ function preloadScreen(pathname: string): void {
   const screen = resolveRoute(pathname).screen;
   if (Object.hasOwn(screenLoaders, screen)) void screenLoaders[screen as keyof typeof screenLoaders]().catch(() => undefined);
 }
-const Portal = lazy(() => import("./pages/Portal"));
+const Portal = lazy(() => import("./pages/portal/Portal"));
 
 const placeholderTitles: Record<"close", string> = {
   close: "Friday Close",

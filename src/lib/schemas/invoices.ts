@@ -93,3 +93,6 @@ export const portalSchema = z.object({
 });
 export type Portal = z.infer<typeof portalSchema>;
 export const portalReply = reply(portalSchema, "this invoice");
+
+/** Saving or revoking a card may answer with the provider's page to finish on. */
+export const consentReply = reply(z.looseObject({ url: z.string().nullish() }), "the card authorisation");
