@@ -39,7 +39,7 @@ describe("the invoice paper", () => {
       }),
     ]);
     const rows = within(article).getAllByRole("row").slice(1);
-    expect(rows.map((row) => Array.from(row.cells, (cell) => cell.textContent))).toEqual([
+    expect(rows.map((row) => within(row).getAllByRole("cell").map((cell) => cell.textContent))).toEqual([
       ["Navigation polishMar 2", "10:00:00", "$1,500.00"],
       ["Support, MarchMar 1 – Mar 31", "1", "$900.00"],
     ]);
