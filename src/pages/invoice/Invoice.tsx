@@ -11,7 +11,7 @@ import { ErrorMessage } from "../../components/ui/ErrorMessage";
 import { PageHeading } from "../../components/ui/Headings";
 import "../../components/billing/billing.css";
 import { EditDraftDialog } from "./EditDraftDialog";
-import { InvoicePaper } from "./InvoicePaper";
+import { InvoicePaper } from "../../components/invoice/InvoicePaper";
 import { InvoiceSidePanel } from "./InvoiceSidePanel";
 import { InvoiceTimeline } from "./InvoiceTimeline";
 import { SourceTrail } from "./SourceTrail";
