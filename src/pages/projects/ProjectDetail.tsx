@@ -8,6 +8,10 @@ import { EmptyState } from "../../components/ui/EmptyState";
 import { ErrorMessage } from "../../components/ui/ErrorMessage";
 import { PageHeading, SectionHeading } from "../../components/ui/Headings";
 import { createTask, setProjectStatus, setTaskCompleted, } from "../../lib/api/work";
+import { SplitMilestoneDialog } from "../../components/billing/BillingChangeDialogs";
+import { setMilestoneReady } from "../../lib/api/billing";
+import type { MilestoneRecord } from "../../lib/schemas/workspace";
+import { BucketDialog, ScheduleDialog } from "./AgreementDialogs";
 import type { ProjectStatus } from "../../lib/schemas/common";
 import { formatHours, formatMoney } from "../../lib/format";
 import { billingModelLabels } from "../../lib/labels";
@@ -19,6 +23,10 @@ export default function ProjectDetail({ id }: { id: string }) {
   const { snapshot } = useWorkspace();
   const entryDialogs = useEntryDialogs();
   const [taskTitle, setTaskTitle] = useState("");
+  const [dialog, setDialog] = useState<"bucket" | "schedule" | MilestoneRecord | null>(null);
+  const ready = useWorkspaceMutation({
+    send: ({ milestoneId, on }: { milestoneId: string; on: boolean }, key) => setMilestoneReady(milestoneId, on, key),
+  });
   const status = useWorkspaceMutation({ send: (next: ProjectStatus, key) => setProjectStatus(id, next, key) });
   const tick = useWorkspaceMutation({
     send: ({ taskId, completed }: { taskId: string; completed: boolean }, key) => setTaskCompleted(taskId, completed, key),
@@ -39,6 +47,7 @@ export default function ProjectDetail({ id }: { id: string }) {
   const model = billingModelLabels[project.model] ?? project.model;
   const entries = snapshot.entries.filter((entry) => entry.project_id === id).slice(0, 15);
   const tasks = snapshot.tasks.filter((task) => task.project_id === id);
+  const milestones = snapshot.milestones.filter((milestone) => milestone.project_id === id);
   const repositories = snapshot.repositories.filter((repository) => repository.project_id === id);
   const rateOrFee = takesFee(project.model) ? project.fee : (project.rate ?? snapshot.workspace.default_rate);
 
@@ -53,7 +62,21 @@ export default function ProjectDetail({ id }: { id: string }) {
         eyebrow={`${project.client_name} / ${model}`}
         title={project.name}
         description={project.description || undefined}
-        actions={<Button onClick={() => entryDialogs.addTime(project.id)}>Add time</Button>}
+        actions={
+          <>
+            <Button onClick={() => entryDialogs.addTime(project.id)}>Add time</Button>
+            {project.model === "prepaid" ? (
+              <Button kind="secondary" onClick={() => setDialog("bucket")}>
+                New hours bucket
+              </Button>
+            ) : null}
+            {project.model === "support" ? (
+              <Button kind="secondary" onClick={() => setDialog("schedule")}>
+                New schedule
+              </Button>
+            ) : null}
+          </>
+        }
       />
       <div className="metric-tiles">
         <MetricTile
@@ -151,6 +174,29 @@ export default function ProjectDetail({ id }: { id: string }) {
                 <dd>{project.status}</dd>
               </div>
             </dl>
+            {milestones.length > 0 ? (
+              <ul className="plain-list milestones">
+                {milestones.map((milestone) => (
+                  <li key={milestone.id}>
+                    <label className="checkbox">
+                      <input
+                        type="checkbox"
+                        checked={milestone.ready}
+                        disabled={milestone.invoice_id !== null || ready.isPending}
+                        onChange={(event) => ready.mutate({ milestoneId: milestone.id, on: event.target.checked })}
+                      />
+                      {milestone.title} · {formatMoney(milestone.amount, true)}
+                    </label>
+                    {milestone.invoice_id === null ? (
+                      <button type="button" className="text-button" onClick={() => setDialog(milestone)}>
+                        Divide into milestones
+                      </button>
+                    ) : null}
+                  </li>
+                ))}
+              </ul>
+            ) : null}
+            <ErrorMessage error={ready.error} />
             {repositories.length > 0 ? (
               <ul className="plain-list repositories">
                 {repositories.map((repository) => (
@@ -186,6 +232,9 @@ export default function ProjectDetail({ id }: { id: string }) {
         </div>
       </section>
       {entryDialogs.dialogs}
+      {dialog === "bucket" ? <BucketDialog project={project} onClose={() => setDialog(null)} /> : null}
+      {dialog === "schedule" ? <ScheduleDialog project={project} onClose={() => setDialog(null)} /> : null}
+      {dialog !== null && typeof dialog === "object" ? <SplitMilestoneDialog milestone={dialog} onClose={() => setDialog(null)} /> : null}
     </div>
   );
 }
