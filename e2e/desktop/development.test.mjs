@@ -228,12 +228,13 @@ describe("a file change becomes an approved time entry on the desktop", () => {
 
   it("finishes the session, and the sync loop sends it and removes it locally", async () => {
     await click("Finish current session for review");
-    await app.waitFor("the session to leave the device", async () => (await trackingState()).ok?.sessions.length === 0, 45_000);
+    // The sync loop runs every 30 seconds; the pass after the finish sends it.
+    await app.waitFor("the session to leave the device", async () => (await trackingState()).ok?.sessions.length === 0, 120_000);
   });
 
   it("lists the session under Needs review and approves it into a time entry", async () => {
     const label = `Session ${name()} feature/csv-totals`;
-    const card = await app.waitFor("the review card", () => named("article", label), 45_000);
+    const card = await app.waitFor("the review card", () => named("article", label), 120_000);
     await app.execute("arguments[0].scrollIntoView({ block: 'start' });", card);
     await fill("Duration in minutes", "25", card);
     await fill("Invoice-ready description", "Built the CSV totals export.", card);
