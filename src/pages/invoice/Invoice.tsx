@@ -15,6 +15,7 @@ import { InvoicePaper } from "../../components/invoice/InvoicePaper";
 import { InvoiceSidePanel } from "./InvoiceSidePanel";
 import { InvoiceTimeline } from "./InvoiceTimeline";
 import { SourceTrail } from "./SourceTrail";
+import { useInvoicePayments } from "./useInvoicePayments";
 
 /** "/invoice/{id}": one invoice, read again every few seconds. */
 export default function Invoice({ id }: { id: string }) {
@@ -37,6 +38,7 @@ function InvoiceView({ detail }: { detail: InvoiceDetail }) {
   const [actionError, setActionError] = useState<Error | null>(null);
   const review = useWorkspaceMutation({ send: (_none: void, key) => markForReview(invoice.id, key), report: setActionError });
   const discard = useWorkspaceMutation({ send: (_none: void, key) => voidInvoice(invoice.id, key), report: setActionError });
+  const payments = useInvoicePayments(detail, { demo: snapshot.mode === "demo", report: setActionError });
   const local = invoice.issuance_state === "local";
   const timeZone = snapshot.workspace.timezone;
   const mode = invoice.provider === "demo" ? "Isolated demo" : "Stripe sandbox";
@@ -54,10 +56,12 @@ function InvoiceView({ detail }: { detail: InvoiceDetail }) {
                 Edit draft
               </Button>
             ) : null}
+            {payments.headingActions}
           </>
         }
       />
       <ErrorMessage error={actionError} />
+      {payments.notices}
       <div className="invoice-layout">
         <div>
           <div className="tabs" role="tablist" aria-label="Invoice views">
@@ -83,6 +87,7 @@ function InvoiceView({ detail }: { detail: InvoiceDetail }) {
                 Mark ready for review
               </Button>
             ) : null}
+            {payments.sideActions}
           </InvoiceSidePanel>
           <InvoiceTimeline timeline={detail.timeline} timeZone={timeZone} />
           {local ? (
@@ -92,6 +97,7 @@ function InvoiceView({ detail }: { detail: InvoiceDetail }) {
           ) : null}
         </aside>
       </div>
+      {payments.dialogs}
       {dialog === "edit" ? <EditDraftDialog detail={detail} aiEnabled={snapshot.workspace.ai_enabled} onClose={() => setDialog(null)} /> : null}
     </div>
   );
