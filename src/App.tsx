@@ -14,7 +14,6 @@ const SignIn = lazy(() => import("./pages/SignIn"));
 const Onboarding = lazy(() => import("./pages/Onboarding"));
 const Connect = lazy(() => import("./pages/Connect"));
 const CompactTimer = lazy(() => import("./pages/CompactTimer"));
-const Placeholder = lazy(() => import("./pages/Placeholder"));
 const screenLoaders = {
   today: () => import("./pages/today/Today"),
   time: () => import("./pages/time/Time"),
@@ -25,6 +24,7 @@ const screenLoaders = {
   development: () => import("./pages/development/Development"),
   billing: () => import("./pages/billing/Billing"),
   invoice: () => import("./pages/invoice/Invoice"),
+  close: () => import("./pages/close/Close"),
 } satisfies Partial<Record<Screen, () => Promise<unknown>>>;
 const Today = lazy(screenLoaders.today);
 const Time = lazy(screenLoaders.time);
@@ -35,6 +35,7 @@ const Settings = lazy(screenLoaders.settings);
 const Development = lazy(screenLoaders.development);
 const Billing = lazy(screenLoaders.billing);
 const Invoice = lazy(screenLoaders.invoice);
+const Close = lazy(screenLoaders.close);
 
 /** Starts loading the code of the screen `pathname` shows. */
 function preloadScreen(pathname: string): void {
@@ -43,10 +44,6 @@ function preloadScreen(pathname: string): void {
   if (Object.hasOwn(screenLoaders, screen)) void screenLoaders[screen as keyof typeof screenLoaders]().catch(() => undefined);
 }
 const Portal = lazy(() => import("./pages/portal/Portal"));
-
-const placeholderTitles: Record<"close", string> = {
-  close: "Friday Close",
-};
 
 function screenFor({ screen, id }: ResolvedRoute): ReactNode {
   switch (screen) {
@@ -66,10 +63,10 @@ function screenFor({ screen, id }: ResolvedRoute): ReactNode {
       return <Development />;
     case "billing":
       return <Billing />;
+    case "close":
+      return <Close />;
     case "invoice":
       return <Invoice key={id} id={id ?? ""} />;
-    default:
-      return <Placeholder title={placeholderTitles[screen]} />;
   }
 }
 

@@ -20,13 +20,14 @@ export interface EntryChange {
   reviewed?: boolean;
   delete?: boolean;
   splitSeconds?: number;
+  overageDecision?: "invoice" | "write_off";
   startedAt?: string;
   endedAt?: string;
   billable?: boolean;
   acknowledgeOverlap?: boolean;
 }
 
-/** Review, correction and removal send no key; a split sends one (`key`). */
+/** Review, correction and removal send no key; a split and an overage decision send one (`key`). */
 export function changeEntry(id: string, change: EntryChange, key?: string): Promise<unknown> {
   return apiRequest(`/api/v1/entries/${encodeURIComponent(id)}`, acknowledgedReply, {
     method: "PATCH",

@@ -1,8 +1,8 @@
 import { useMemo, useState } from "react";
-import { Download, Search, TriangleAlert } from "lucide-react";
+import { Download, Search } from "lucide-react";
 import { EntryList } from "../../components/entries/EntryList";
 import { useEntryDialogs } from "../../components/entries/useEntryDialogs";
-import { CorrectTimerDialog } from "../../components/timer/CorrectTimerDialog";
+import { TimerNotice } from "../../components/timer/TimerNotice";
 import { Button } from "../../components/ui/Button";
 import { EmptyState } from "../../components/ui/EmptyState";
 import { ErrorMessage } from "../../components/ui/ErrorMessage";
@@ -23,7 +23,6 @@ export default function Time() {
   const zone = workspace.timezone;
   const [tab, setTab] = useState<TimeTab>("all");
   const [search, setSearch] = useState("");
-  const [correcting, setCorrecting] = useState(false);
   const [splitting, setSplitting] = useState<SplitTarget | null>(null);
   const entryDialogs = useEntryDialogs();
   const exportTime = useWorkspaceMutation({ send: () => exportCsv("time"), invalidates: [] });
@@ -54,18 +53,7 @@ export default function Time() {
         }
       />
       <ErrorMessage error={exportTime.error} />
-      {timer ? (
-        <section className="notice warning-notice" role="status">
-          <TriangleAlert size={16} aria-hidden="true" />
-          <div>
-            <strong>{timer.project_name} has an active timer</strong>
-            <p className="muted">It keeps running through sleep and app closure. Review it if the duration looks unexpected.</p>
-          </div>
-          <Button kind="secondary" onClick={() => setCorrecting(true)}>
-            Correct end time
-          </Button>
-        </section>
-      ) : null}
+      <TimerNotice timer={timer} />
       <div className="time-toolbar">
         <div className="tabs" role="tablist" aria-label="Time filters">
           {TIME_TABS.map((item) => (
@@ -124,7 +112,6 @@ export default function Time() {
           : "No billing-time rounding."}{" "}
         Entries allocated to invoices are locked.
       </p>
-      {correcting && timer ? <CorrectTimerDialog timer={timer} onClose={() => setCorrecting(false)} /> : null}
       {splitting ? <SplitEntryDialog key={splitting.id} entry={splitting} onClose={() => setSplitting(null)} /> : null}
       {entryDialogs.dialogs}
     </div>
