@@ -50,6 +50,23 @@ after(async () => {
 describe("Friday Close in a browser", () => {
   let draftCount = 0;
 
+  it("shows billable work per client, the prepaid ledger and the schedules on Billing", async () => {
+    await page.goto(`${server.url}/billing`);
+    await page.getByRole("heading", { name: "Good work. Clear invoices." }).waitFor();
+    await page.getByRole("button", { name: "Build draft" }).first().waitFor();
+    assert.match(await page.locator(".metric-tile", { hasText: "ELIGIBLE TO DRAFT" }).locator(".metric-value").textContent(), /^\$[1-9]/);
+    await page.getByRole("heading", { name: "The next things to close" }).waitFor();
+    await page.getByRole("tab", { name: "Prepaid hours" }).click();
+    await page.locator(".bucket-card", { hasText: "Engineering hours" }).getByRole("button", { name: "View the ledger" }).click();
+    await dialog().getByText("Complimentary time for the import delay").waitFor();
+    await dialog().getByRole("button", { name: "Adjust funded hours" }).click();
+    await dialog().getByRole("heading", { name: "Adjust funded hours" }).waitFor();
+    await dialog().getByRole("button", { name: "Cancel" }).click();
+    await page.getByRole("tab", { name: "Schedules" }).click();
+    await page.getByRole("button", { name: "Pause schedule" }).first().waitFor();
+    await screenshot("billing-schedules");
+  });
+
   it("opens on the first step and reviews the loose ends of the period", async () => {
     await openClose();
     assert.equal(await stepLabel().textContent(), "STEP 1 OF 4");

@@ -1,0 +1,48 @@
+import { screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { deviceTimeZone } from "../../lib/format";
+import { snapshot } from "../../test/fixtures";
+import { envelope, fakeServer, json, renderInWorkspace } from "../../test/render";
+import Close from "./Close";
+import { closePeriod } from "./close-period";
+
+afterEach(() => vi.unstubAllGlobals());
+
+describe("Friday Close", () => {
+  it("resumes the saved close of this month, and moves only once a save succeeds", async () => {
+    const period = closePeriod(deviceTimeZone());
+    const data = snapshot({ closes: [{ starts_on: period.from, ends_on: period.to, step: 2, notes: "Chase Atlas" }] });
+    let saves = 0;
+    const server = fakeServer({
+      "GET /api/v1/snapshot": () => json(200, data),
+      "PUT /api/v1/close": () => (++saves === 1 ? envelope(422, "VALIDATION", "Notes are too long.") : json(200, { ok: true })),
+    });
+    renderInWorkspace(<Close />, data);
+    expect(screen.getByText("STEP 3 OF 4")).toBeInTheDocument();
+    expect(screen.getByLabelText("A note for when you return")).toHaveValue("Chase Atlas");
+
+    await userEvent.click(screen.getByRole("button", { name: "Continue" }));
+    expect(await screen.findByText("Notes are too long.")).toBeInTheDocument();
+    expect(screen.getByText("STEP 3 OF 4")).toBeInTheDocument();
+
+    await userEvent.click(screen.getByRole("button", { name: "Continue" }));
+    expect(await screen.findByText("STEP 4 OF 4")).toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: "Save this close" }));
+    await vi.waitFor(() => expect(saves).toBe(3));
+    expect(screen.getByText("STEP 4 OF 4")).toBeInTheDocument();
+    const puts = server.calls.filter((call) => call.method === "PUT");
+    expect(puts.map((call) => call.body)).toEqual([
+      { ...period, step: 3, notes: "Chase Atlas" },
+      { ...period, step: 3, notes: "Chase Atlas" },
+      { ...period, step: 3, notes: "Chase Atlas" },
+    ]);
+  });
+
+  it("starts at the first step when this period has no saved close", () => {
+    fakeServer({});
+    renderInWorkspace(<Close />, snapshot({ closes: [{ starts_on: "2001-01-01", ends_on: "2001-02-01", step: 3, notes: "Old" }] }));
+    expect(screen.getByText("STEP 1 OF 4")).toBeInTheDocument();
+    expect(screen.getByLabelText("A note for when you return")).toHaveValue("");
+  });
+});
