@@ -87,10 +87,16 @@ describe("Friday Close in a browser", () => {
     await screenshot("close-check");
   });
 
-  it("moves on only through a save, then decides an overage", async () => {
+  it("moves on only through a save, then decides an overage", async (t) => {
     await page.getByRole("button", { name: "Continue" }).click();
     await page.getByText("STEP 2 OF 4").waitFor();
     await page.getByRole("heading", { name: "Sort the billing" }).waitFor();
+    // The demo's uncovered prepaid work is two days old: in the first days of
+    // a month it belongs to the month before, outside this close's period.
+    if (new Date().getDate() <= 3) {
+      t.skip("the demonstration's overage lies in last month's period");
+      return;
+    }
     const approve = page.getByRole("button", { name: "Approve hourly overage" });
     await approve.first().waitFor();
     const overages = await approve.count();
@@ -133,7 +139,8 @@ describe("Friday Close in a browser", () => {
     assert.ok((await drafts.count()) >= draftCount);
     await drafts.first().click();
     await page.waitForURL(/\/invoice\//);
-    await page.getByText(/^Revision 1 · /).waitFor();
+    const heading = page.getByText(/^Revision \d+ · /);
+    const revision = Number((await heading.textContent()).match(/^Revision (\d+)/)[1]);
     await page.getByRole("button", { name: "Edit draft" }).click();
     await dialog().getByRole("heading", { name: "Refine the draft" }).waitFor();
     await dialog().getByLabel(/^Description · /).first().fill("Checkout flow, reviewed and delivered");
@@ -141,7 +148,7 @@ describe("Friday Close in a browser", () => {
     await dialog().getByLabel("Purchase order").fill("PO-2231");
     await dialog().getByRole("button", { name: "Save new revision" }).click();
     await dialog().waitFor({ state: "detached" });
-    await page.getByText(/^Revision 2 · /).waitFor();
+    await page.getByText(new RegExp(`^Revision ${revision + 1} · `)).waitFor();
     await page.getByText("Checkout flow, reviewed and delivered").waitFor();
     await page.getByText(/PO PO-2231/).waitFor();
     await screenshot("close-draft");

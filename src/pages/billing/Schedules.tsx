@@ -54,7 +54,7 @@ export function Schedules() {
                   >
                     {agreement.status === "paused" ? "Resume schedule" : "Pause schedule"}
                   </Button>
-                  <Button kind="secondary" disabled={agreement.status === "cancelled"} onClick={() => setChanging(agreement)}>
+                  <Button kind="secondary" onClick={() => setChanging(agreement)}>
                     Change future terms
                   </Button>
                   <Button

@@ -19,7 +19,7 @@ describe("Friday Close", () => {
       "PUT /api/v1/close": () => (++saves === 1 ? envelope(422, "VALIDATION", "Notes are too long.") : json(200, { ok: true })),
     });
     renderInWorkspace(<Close />, data);
-    expect(screen.getByText("STEP 3 OF 4")).toBeInTheDocument();
+    expect(await screen.findByText("STEP 3 OF 4")).toBeInTheDocument();
     expect(screen.getByLabelText("A note for when you return")).toHaveValue("Chase Atlas");
 
     await userEvent.click(screen.getByRole("button", { name: "Continue" }));
@@ -39,10 +39,14 @@ describe("Friday Close", () => {
     ]);
   });
 
-  it("starts at the first step when this period has no saved close", () => {
-    fakeServer({});
-    renderInWorkspace(<Close />, snapshot({ closes: [{ starts_on: "2001-01-01", ends_on: "2001-02-01", step: 3, notes: "Old" }] }));
-    expect(screen.getByText("STEP 1 OF 4")).toBeInTheDocument();
+  it("starts at the first step when this period has no saved close", async () => {
+    const data = snapshot({ closes: [{ starts_on: "2001-01-01", ends_on: "2001-02-01", step: 3, notes: "Old" }] });
+    const server = fakeServer({ "GET /api/v1/snapshot": () => json(200, data) });
+    renderInWorkspace(<Close />, data);
+    expect(await screen.findByText("STEP 1 OF 4")).toBeInTheDocument();
+    // The period's own work is read for the whole period.
+    const period = closePeriod(deviceTimeZone());
+    expect(server.calls[0]?.path).toBe(`/api/v1/snapshot?from=${period.from}&to=${period.to}`);
     expect(screen.getByLabelText("A note for when you return")).toHaveValue("");
   });
 });

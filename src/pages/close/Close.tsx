@@ -32,11 +32,14 @@ export default function Close() {
   const workspace = useWorkspace();
   const [period, setPeriod] = useState<PeriodRange>(() => closePeriod(deviceTimeZone()));
   // The period's own snapshot, so its entries are all there whatever the
-  // report period of the other screens; the shared one stands in meanwhile.
+  // report period of the other screens.
   const valid = DAY.test(period.from) && DAY.test(period.to) && period.from < period.to;
   const own = useQuery({ ...snapshotQueryOptions(period), enabled: valid, placeholderData: keepPreviousData });
-  const snapshot = own.data ?? workspace.snapshot;
-  const value = useMemo(() => ({ ...workspace, snapshot }), [workspace, snapshot]);
+  const value = useMemo(() => (own.data ? { ...workspace, snapshot: own.data } : null), [workspace, own.data]);
+  // Counting the period's work from another period's entries would mislead.
+  if (!value) {
+    return own.error ? <ErrorMessage error={own.error} /> : <div className="screen-loading" aria-hidden="true" />;
+  }
   return (
     <WorkspaceContext.Provider value={value}>
       <CloseSteps period={period} setPeriod={setPeriod} />
