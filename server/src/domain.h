@@ -27,7 +27,9 @@ struct Principal {
     std::string credential_id;
     bool via_cookie = false;
     std::vector<Scope> scopes;
+    Seconds signed_in_at = 0;  // when the credential was made: the sign-in behind it
 };
+
 
 // Why a request was refused or failed: the reply's status and the error
 // envelope's code and message (a plain sentence the user can act on).
@@ -59,6 +61,17 @@ using Outcome = std::expected<T, ApiError>;
 }
 [[nodiscard]] inline std::unexpected<ApiError> unprocessable(std::string code, std::string message) {
     return api_error(422, std::move(code), std::move(message));
+}
+
+// Financial approvals and bucket adjustments need a sign-in this recent.
+inline constexpr Seconds kRecentSignIn = 15 * 60;
+
+// Refused (403 "REAUTHENTICATION_REQUIRED") unless the caller signed in within the last 15 minutes.
+[[nodiscard]] inline Outcome<void> require_recent_sign_in(const Principal& p, Seconds now) {
+    if (now - p.signed_in_at <= kRecentSignIn) return {};
+    return api_error(403, "REAUTHENTICATION_REQUIRED",
+                     "For your security, sign in again: approving money movements needs a sign-in within the last "
+                     "15 minutes.");
 }
 
 }  // namespace kes::server

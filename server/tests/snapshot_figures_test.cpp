@@ -157,3 +157,53 @@ TEST(SnapshotFigures, NoCapacityNoWorkMeansNoRatios) {
 
 }  // namespace
 }  // namespace kes::server::testing
+
+namespace kes::server::testing {
+namespace {
+
+TEST(SnapshotFigures, CashRefundsAndFeesOfThePeriodAndEachProjectsEarnings) {
+    store::WorkspaceRow workspace;
+    workspace.timezone = "UTC";
+    workspace.cost_rate = 5000;
+    const std::vector<store::ClientRow> clients = {client("acme", "Acme")};
+    const std::vector<store::ProjectRow> projects = {project("paid", "acme", "hourly"), project("unpaid", "acme", "hourly")};
+    const std::vector<store::ProjectTotals> totals = {{"paid", 7200, 7200, 0}, {"unpaid", 3600, 3600, 0}};
+    const std::vector<store::EntryRow> entries;
+    const std::vector<store::InvoiceRow> invoices;
+    const auto payment = [](const char* when, std::int64_t amount, std::int64_t fee) {
+        store::PaymentRow p;
+        p.amount = amount;
+        p.fee = fee;
+        p.received_at = at(when);
+        return p;
+    };
+    const std::vector<store::PaymentRow> payments = {payment("2026-02-28T23:59:59Z", 1'000, 10),
+                                                     payment("2026-03-01T00:00:00Z", 20'000, 300),
+                                                     payment("2026-03-07T23:59:59Z", 5'000, 0),
+                                                     payment("2026-03-08T00:00:00Z", 7'000, 70)};
+    store::AdjustmentRow refund;
+    refund.kind = "refund";
+    refund.amount = 2'500;
+    refund.created_at = at("2026-03-03T12:00:00Z");
+    store::AdjustmentRow dispute = refund;
+    dispute.kind = "dispute";
+    const std::vector<store::AdjustmentRow> adjustments = {refund, dispute};
+    const std::vector<store::ProjectCash> cash = {{"paid", 30'000}};
+
+    const auto f = snapshot_figures(
+        {workspace, clients, projects, totals, entries, invoices, payments, adjustments, cash}, *parse_date("2026-03-01"),
+        *parse_date("2026-03-08"));
+    EXPECT_EQ(f.cash, 25'000);
+    EXPECT_EQ(f.fees, 300);
+    EXPECT_EQ(f.refunds, 2'500);
+    ASSERT_EQ(f.projects.size(), 2u);
+    EXPECT_EQ(f.projects[0].cash, 30'000);
+    EXPECT_EQ(f.projects[0].realized_rate, 15'000);     // 300.00 over two hours
+    EXPECT_EQ(f.projects[0].contribution, 20'000);      // less two hours at 50.00
+    EXPECT_DOUBLE_EQ(*f.projects[0].contribution_margin, 20'000.0 / 30'000.0);
+    EXPECT_FALSE(f.projects[1].cash.has_value());
+    EXPECT_FALSE(f.projects[1].realized_rate.has_value());
+}
+
+}  // namespace
+}  // namespace kes::server::testing

@@ -4,7 +4,7 @@
 
 namespace kes::server::testing {
 
-TestServer::TestServer(bool demo, std::string ui_dir) {
+TestServer::TestServer(bool demo, std::string ui_dir, providers::ProviderSettings payments) {
     Options options;
     options.port = 0;
     options.data_dir = dir_.path() / "data";
@@ -12,6 +12,7 @@ TestServer::TestServer(bool demo, std::string ui_dir) {
     options.ui_dir = ui_dir.empty() ? (dir_.path() / "no-ui").string() : ui_dir;
     options.demo = demo;
     options.quiet = true;
+    options.payments = std::move(payments);
     app_ = std::make_unique<App>(options);
     server_ = std::make_unique<HttpServer>(*app_);
     auto port = server_->bind();

@@ -55,7 +55,8 @@ struct Call {
 
 class TestServer {
 public:
-    explicit TestServer(bool demo = true, std::string ui_dir = "");
+    // `payments`: the test-mode provider's settings (a fake provider on loopback).
+    explicit TestServer(bool demo = true, std::string ui_dir = "", providers::ProviderSettings payments = {});
     ~TestServer();
 
     [[nodiscard]] int port() const { return port_; }

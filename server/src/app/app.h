@@ -8,6 +8,7 @@
 
 #include "app/billing_clock.h"
 #include "app/in_flight_keys.h"
+#include "app/issuance_worker.h"
 #include "app/log.h"
 #include "app/options.h"
 #include "db/database.h"
@@ -44,7 +45,8 @@ private:
     std::unique_ptr<db::Pool> pool_;
     Router router_;
     InFlightKeys in_flight_;
-    std::unique_ptr<BillingClock> billing_clock_;  // last: stopped before the pool goes
+    std::unique_ptr<BillingClock> billing_clock_;  // these two last: stopped before the pool goes
+    std::unique_ptr<IssuanceWorker> issuance_worker_;
 };
 
 // Sets the headers every reply carries (content policy, no sniffing, no framing).

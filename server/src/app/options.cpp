@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "app/payment_settings.h"
+
 #include <charconv>
 #include <cstdlib>
 
@@ -26,7 +28,7 @@ constexpr const char* kDefaultUi = "dist";
 
 std::string usage() {
     return "usage: kestrum-server [--listen ADDR] [--port N] [--data DIR] [--app-url URL] [--ui DIR]\n"
-           "                      [--tls-cert FILE --tls-key FILE] [--demo]\n";
+           "                      [--tls-cert FILE --tls-key FILE] [--demo] [--payment-settings FILE]\n";
 }
 
 bool is_loopback_host(const std::string& host) {
@@ -59,7 +61,7 @@ kes::Result<Options> parse_options(const std::vector<std::string>& args) {
         } else if (flag == "--quiet") {
             options.quiet = true;
         } else if (flag == "--listen" || flag == "--port" || flag == "--data" || flag == "--app-url" ||
-                   flag == "--ui" || flag == "--tls-cert" || flag == "--tls-key") {
+                   flag == "--ui" || flag == "--tls-cert" || flag == "--tls-key" || flag == "--payment-settings") {
             auto v = value();
             if (!v) return kes::fail(v.error());
             if (flag == "--listen") {
@@ -80,6 +82,10 @@ kes::Result<Options> parse_options(const std::vector<std::string>& args) {
                 options.app_url = origin_of(*v);
             } else if (flag == "--ui") {
                 options.ui_dir = *v;
+            } else if (flag == "--payment-settings") {
+                auto settings = read_payment_settings(*v);
+                if (!settings) return kes::fail(settings.error());
+                options.payments = std::move(*settings);
             } else if (flag == "--tls-cert") {
                 options.tls_cert = *v;
             } else {

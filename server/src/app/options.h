@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kes/result.h"
+#include "providers/payment_provider.h"
 
 namespace kes::server {
 
@@ -22,6 +23,8 @@ struct Options {
     std::optional<std::filesystem::path> tls_key;
     bool demo = false;
     bool quiet = false;  // no request log (benchmarks)
+    // The test-mode payment provider: read from --payment-settings, never from code.
+    providers::ProviderSettings payments;
 };
 
 // The usage text printed by --help and after a bad option.

@@ -17,6 +17,16 @@ bool has_scope(const Principal& p, Scope scope) {
     return false;
 }
 
+// The token of a portal path "/api/portal/{token}/…".
+std::optional<std::string> portal_token(const std::string& path) {
+    constexpr std::string_view prefix = "/api/portal/";
+    if (!path.starts_with(prefix)) return std::nullopt;
+    const auto end = path.find('/', prefix.size());
+    auto token = path.substr(prefix.size(), end == std::string::npos ? std::string::npos : end - prefix.size());
+    if (token.empty()) return std::nullopt;
+    return token;
+}
+
 bool is_change(const httplib::Request& request) { return request.method != "GET" && request.method != "HEAD"; }
 
 std::string cookie_value(const httplib::Request& request, const std::string& name) {
@@ -92,11 +102,20 @@ Outcome<Json> read_body(const httplib::Request& request) {
 
 Outcome<std::optional<ChangeKey>> change_key(const httplib::Request& request, const Caller& caller) {
     auto key = request.get_header_value("Idempotency-Key");
-    if (!is_change(request) || key.empty() || !caller.principal) return std::nullopt;
+    if (!is_change(request) || key.empty()) return std::nullopt;
     if (key.size() > kMaxKeyLength) return invalid("The idempotency key is too long.");
-    const auto& p = *caller.principal;
-    return ChangeKey{p.workspace_id ? "workspace:" + *p.workspace_id : "user:" + p.user_id, std::move(key),
-                     sha256_hex(request.method + " " + request.path + "\n" + request.body)};
+    auto hash = sha256_hex(request.method + " " + request.path + "\n" + request.body);
+    if (caller.principal) {
+        const auto& p = *caller.principal;
+        return ChangeKey{p.workspace_id ? "workspace:" + *p.workspace_id : "user:" + p.user_id, std::move(key),
+                         std::move(hash)};
+    }
+    // A client in the payment portal has no sign-in; the link's token stands in
+    // for it, so a double click on "Pay" runs once. Kept only as a hash.
+    if (const auto token = portal_token(request.path)) {
+        return ChangeKey{"portal:" + sha256_hex(*token), std::move(key), std::move(hash)};
+    }
+    return std::nullopt;
 }
 
 Outcome<Reply> dispatch(const Route& route, RequestContext& ctx) {

@@ -48,7 +48,8 @@ struct ChangeKey {
     std::string request_hash;
 };
 
-// The change's key, or none (a read, no key sent, or an anonymous caller).
+// The change's key, or none (a read, no key sent, or an anonymous caller outside
+// the payment portal, whose keys are scoped by the link's token).
 // A key over 200 characters is refused.
 [[nodiscard]] Outcome<std::optional<ChangeKey>> change_key(const httplib::Request& request, const Caller& caller);
 

@@ -514,7 +514,115 @@ FROM (
 GROUP BY t.project_id, t.workspace_id;
 )sql";
 
-constexpr std::array<std::string_view, 3> kMigrations = {kMigration001, kMigration002, kMigration003};
+// Approval onwards: payment operations claimed by the worker through a lease,
+// gap-free invoice numbers, payments and their adjustments, saved payment
+// methods with consent, client links (only a hash of the token), provider
+// accounts and webhook events (each provider event id once).
+constexpr std::string_view kMigration004 = R"sql(
+CREATE TABLE invoice_counters (
+  workspace_id TEXT PRIMARY KEY REFERENCES workspaces(id) ON DELETE CASCADE,
+  last_number INTEGER NOT NULL
+);
+
+-- kind 'issue' or 'charge'. A worker claims a queued operation (or one whose
+-- lease ran out) by writing its own claim_id; only that claim may finish it.
+CREATE TABLE payment_operations (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  invoice_id TEXT NOT NULL REFERENCES invoices(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL,
+  revision INTEGER NOT NULL,
+  amount INTEGER NOT NULL,
+  state TEXT NOT NULL,
+  error_code TEXT,
+  claim_id TEXT,
+  lease_until INTEGER,
+  attempts INTEGER NOT NULL DEFAULT 0,
+  provider_ref TEXT,
+  created_at INTEGER NOT NULL,
+  finished_at INTEGER
+);
+CREATE INDEX payment_operations_ready ON payment_operations(state, lease_until, created_at);
+CREATE INDEX payment_operations_invoice ON payment_operations(invoice_id, created_at);
+CREATE INDEX payment_operations_workspace ON payment_operations(workspace_id, created_at);
+
+CREATE TABLE payments (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  invoice_id TEXT NOT NULL REFERENCES invoices(id) ON DELETE CASCADE,
+  amount INTEGER NOT NULL,
+  fee INTEGER NOT NULL DEFAULT 0,
+  provider TEXT NOT NULL,
+  reference TEXT NOT NULL DEFAULT '',
+  provider_ref TEXT,
+  received_at INTEGER NOT NULL,
+  UNIQUE (provider, provider_ref)
+);
+CREATE INDEX payments_workspace ON payments(workspace_id, received_at);
+CREATE INDEX payments_invoice ON payments(invoice_id, received_at);
+
+-- Refunds, credits and disputes against a payment; amount in cents, positive.
+CREATE TABLE payment_adjustments (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  invoice_id TEXT NOT NULL REFERENCES invoices(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL,
+  reason TEXT NOT NULL DEFAULT '',
+  amount INTEGER NOT NULL,
+  provider_ref TEXT,
+  created_at INTEGER NOT NULL,
+  UNIQUE (kind, provider_ref)
+);
+CREATE INDEX payment_adjustments_workspace ON payment_adjustments(workspace_id, created_at);
+
+CREATE TABLE payment_profiles (
+  client_id TEXT PRIMARY KEY REFERENCES clients(id) ON DELETE CASCADE,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  card_suffix TEXT NOT NULL,
+  consent INTEGER NOT NULL DEFAULT 0,
+  terms TEXT NOT NULL DEFAULT '',
+  provider_customer TEXT,
+  provider_method TEXT,
+  updated_at INTEGER NOT NULL
+);
+
+-- One live link per invoice: a new link replaces the row.
+CREATE TABLE invoice_links (
+  invoice_id TEXT PRIMARY KEY REFERENCES invoices(id) ON DELETE CASCADE,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  token_hash TEXT NOT NULL UNIQUE,
+  expires_at INTEGER NOT NULL,
+  created_at INTEGER NOT NULL
+);
+
+-- Unknown portal tokens per caller address and minute window.
+CREATE TABLE portal_misses (
+  address TEXT NOT NULL,
+  window_start INTEGER NOT NULL,
+  count INTEGER NOT NULL,
+  PRIMARY KEY (address, window_start)
+);
+
+CREATE TABLE provider_accounts (
+  workspace_id TEXT PRIMARY KEY REFERENCES workspaces(id) ON DELETE CASCADE,
+  account_id TEXT NOT NULL,
+  ready INTEGER NOT NULL DEFAULT 0,
+  updated_at INTEGER NOT NULL
+);
+
+CREATE TABLE webhook_events (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT REFERENCES workspaces(id) ON DELETE CASCADE,
+  event_type TEXT NOT NULL,
+  state TEXT NOT NULL,
+  error_code TEXT,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX webhook_events_workspace ON webhook_events(workspace_id, created_at);
+)sql";
+
+constexpr std::array<std::string_view, 4> kMigrations = {kMigration001, kMigration002, kMigration003,
+                                                    kMigration004};
 
 }  // namespace
 

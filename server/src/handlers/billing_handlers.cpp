@@ -123,6 +123,7 @@ Outcome<Reply> create_bucket(RequestContext& ctx) {
 }
 
 Outcome<Reply> adjust_bucket(RequestContext& ctx) {
+    if (auto recent = require_recent_sign_in(*ctx.principal, ctx.now); !recent) return std::unexpected(recent.error());
     const auto adjustment = decode_bucket_adjustment(ctx.body);
     if (!adjustment) return std::unexpected(adjustment.error());
     return ok_or(

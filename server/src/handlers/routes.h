@@ -15,6 +15,9 @@ void add_export_routes(Router& router);
 void add_description_routes(Router& router);
 void add_billing_routes(Router& router);
 void add_invoice_routes(Router& router);
+void add_payment_routes(Router& router);
+void add_portal_routes(Router& router);
+void add_stripe_routes(Router& router);
 
 inline void add_all_routes(Router& router) {
     add_account_routes(router);
@@ -27,6 +30,9 @@ inline void add_all_routes(Router& router) {
     add_description_routes(router);
     add_billing_routes(router);
     add_invoice_routes(router);
+    add_payment_routes(router);
+    add_portal_routes(router);
+    add_stripe_routes(router);
 }
 
 }  // namespace kes::server

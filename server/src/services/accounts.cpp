@@ -72,6 +72,7 @@ std::optional<Principal> authenticate(db::Connection& db, const std::string& tok
     p.workspace_id = row->workspace_id;
     p.credential_id = row->id;
     p.via_cookie = via_cookie;
+    p.signed_in_at = row->created_at;
     p.scopes = via_cookie ? desktop_scopes() : parse_scopes(row->scopes);
     return p;
 }

@@ -16,9 +16,18 @@ Json party_json(const store::PartySnapshot& party) {
 
 }  // namespace
 
-Json invoice_detail_json(const invoices::InvoiceDetail& d) {
-    const auto& i = d.invoice;
-    Json invoice = {{"id", i.id},
+Json operation_json(const store::OperationRow& op) {
+    return {{"id", op.id},
+            {"invoice_id", op.invoice_id},
+            {"kind", op.kind},
+            {"state", op.state},
+            {"amount", op.amount},
+            {"error_code", or_null(op.error_code)},
+            {"created_at", format_timestamp(op.created_at)}};
+}
+
+Json invoice_json(const store::InvoiceRow& i) {
+    return {{"id", i.id},
                     {"number", invoices::display_number(i)},
                     {"revision", i.revision},
                     {"client_id", i.client_id},
@@ -42,8 +51,11 @@ Json invoice_detail_json(const invoices::InvoiceDetail& d) {
                     {"paid_amount", i.paid_amount},
                     {"business_snapshot", party_json(i.business)},
                     {"client_snapshot", party_json(i.client)}};
+}
+
+Json invoice_lines_json(const std::vector<store::InvoiceLineRow>& rows) {
     Json lines = Json::array();
-    for (const auto& l : d.lines) {
+    for (const auto& l : rows) {
         lines.push_back({{"id", l.id},
                          {"description", l.description},
                          {"service_start", l.service_start},
@@ -52,6 +64,10 @@ Json invoice_detail_json(const invoices::InvoiceDetail& d) {
                          {"quantity_seconds", l.quantity_seconds},
                          {"amount", l.amount}});
     }
+    return lines;
+}
+
+Json invoice_detail_json(const invoices::InvoiceDetail& d) {
     Json sources = Json::array();
     for (const auto& s : d.sources) {
         Json source = {{"id", s.id},
@@ -71,13 +87,34 @@ Json invoice_detail_json(const invoices::InvoiceDetail& d) {
     for (const auto& e : d.timeline) {
         timeline.push_back({{"action", e.action}, {"revision", e.revision}, {"created_at", format_timestamp(e.created_at)}});
     }
-    // The saved payment method and payment operations come with issuance.
-    return {{"invoice", std::move(invoice)},
-            {"lines", std::move(lines)},
+    Json profile = nullptr;
+    if (d.profile) profile = {{"card_suffix", d.profile->card_suffix}, {"consent", d.profile->consent}};
+    Json operations = Json::array();
+    for (const auto& op : d.operations) operations.push_back(operation_json(op));
+    return {{"invoice", invoice_json(d.invoice)},
+            {"lines", invoice_lines_json(d.lines)},
             {"sources", std::move(sources)},
             {"timeline", std::move(timeline)},
-            {"profile", nullptr},
-            {"operations", Json::array()}};
+            {"profile", std::move(profile)},
+            {"operations", std::move(operations)}};
+}
+
+Json portal_json(const portal::View& view) {
+    Json payments = Json::array();
+    for (const auto& p : view.payments) {
+        payments.push_back({{"id", p.id},
+                            {"amount", p.amount},
+                            {"received_at", format_timestamp(p.received_at)},
+                            {"provider", p.provider}});
+    }
+    Json saved = nullptr;
+    if (view.saved_method) {
+        saved = {{"authorized", view.saved_method->consent}, {"card_suffix", view.saved_method->card_suffix}};
+    }
+    return {{"invoice", invoice_json(view.invoice)},
+            {"lines", invoice_lines_json(view.lines)},
+            {"payments", std::move(payments)},
+            {"savedMethod", std::move(saved)}};
 }
 
 Json ledger_json(const std::vector<store::LedgerRow>& rows) {

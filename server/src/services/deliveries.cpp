@@ -2,6 +2,7 @@
 
 #include "storage/accounts_store.h"
 #include "storage/delivery_store.h"
+#include "storage/payment_store.h"
 
 namespace kes::server::deliveries {
 
@@ -14,7 +15,15 @@ Json operations(db::Connection& db, const std::string& workspace_id, const std::
                             {"error_code", d.error_code ? Json(*d.error_code) : Json()},
                             {"created_at", format_timestamp(d.created_at)}});
     }
-    return Json{{"delivery", delivery}, {"webhooks", Json::array()}};
+    Json webhooks = Json::array();
+    for (const auto& w : store::workspace_webhooks(db, workspace_id)) {
+        webhooks.push_back({{"id", w.id},
+                            {"event_type", w.event_type},
+                            {"state", w.state},
+                            {"error_code", w.error_code ? Json(*w.error_code) : Json()},
+                            {"created_at", format_timestamp(w.created_at)}});
+    }
+    return Json{{"delivery", delivery}, {"webhooks", webhooks}};
 }
 
 Outcome<void> retry(db::Connection& db, const std::string& workspace_id, const std::string& user_id,

@@ -12,7 +12,7 @@
 namespace kes::server::deliveries {
 
 // The operations reply: the deliveries of the workspace and of the user, newest
-// first, and the payment webhooks (none are received yet).
+// first, and the payment provider's webhook events.
 [[nodiscard]] Json operations(db::Connection& db, const std::string& workspace_id, const std::string& user_id);
 
 // Sends a failed delivery again; anything else was not lost and is refused

@@ -10,6 +10,7 @@
 #include "storage/bucket_store.h"
 #include "storage/entry_store.h"
 #include "storage/invoice_store.h"
+#include "storage/payment_store.h"
 #include "storage/work_store.h"
 
 namespace kes::server::exports {
@@ -82,6 +83,25 @@ std::string retainers_csv(db::Connection& db, const std::string& ws) {
     return out;
 }
 
+// Confirmed cash receipts: what each payment brought in, with the provider's fee.
+std::string payments_csv(db::Connection& db, const std::string& ws) {
+    std::string out = csv_row({"id", "invoice_id", "amount_cents", "fee_cents", "received_at", "provider", "reference"});
+    for (const auto& p : store::workspace_payments(db, ws)) {
+        out += csv_row({p.id, p.invoice_id, std::to_string(p.amount), std::to_string(p.fee),
+                        format_timestamp(p.received_at), p.provider, p.reference});
+    }
+    return out;
+}
+
+// Refunds, credits and disputes against received payments.
+std::string adjustments_csv(db::Connection& db, const std::string& ws) {
+    std::string out = csv_row({"id", "invoice_id", "kind", "reason", "amount_cents", "created_at"});
+    for (const auto& a : store::workspace_adjustments(db, ws)) {
+        out += csv_row({a.id, a.invoice_id, a.kind, a.reason, std::to_string(a.amount), format_timestamp(a.created_at)});
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::string> render(db::Connection& db, const std::string& ws, const std::string& kind) {
@@ -91,9 +111,8 @@ std::optional<std::string> render(db::Connection& db, const std::string& ws, con
     if (kind == "invoices") return invoices_csv(db, ws);
     if (kind == "lines") return lines_csv(db, ws);
     if (kind == "retainers") return retainers_csv(db, ws);
-    // Payments and their adjustments are recorded from issuance on; until then these hold their header only.
-    if (kind == "payments") return csv_row({"id", "invoice_id", "amount_cents", "received_at", "provider"});
-    if (kind == "adjustments") return csv_row({"id", "kind", "reason", "amount_cents", "created_at"});
+    if (kind == "payments") return payments_csv(db, ws);
+    if (kind == "adjustments") return adjustments_csv(db, ws);
     return std::nullopt;
 }
 

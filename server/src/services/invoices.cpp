@@ -328,6 +328,8 @@ Outcome<InvoiceDetail> detail(db::Connection& db, const std::string& ws, const s
     d.lines = store::invoice_lines(db, id);
     d.sources = store::invoice_sources(db, id);
     d.timeline = store::invoice_events(db, id);
+    d.profile = store::find_profile(db, ws, d.invoice.client_id);
+    d.operations = store::invoice_operations(db, id);
     return d;
 }
 

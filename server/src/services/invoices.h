@@ -12,6 +12,7 @@
 #include "billing/invoice_lines.h"
 #include "domain.h"
 #include "storage/invoice_store.h"
+#include "storage/payment_store.h"
 
 namespace kes::server::invoices {
 
@@ -55,6 +56,8 @@ struct InvoiceDetail {
     std::vector<store::InvoiceLineRow> lines;
     std::vector<store::InvoiceSourceRow> sources;
     std::vector<store::InvoiceEventRow> timeline;
+    std::optional<store::ProfileRow> profile;  // the client's saved payment method
+    std::vector<store::OperationRow> operations;
 };
 [[nodiscard]] Outcome<InvoiceDetail> detail(db::Connection& db, const std::string& ws, const std::string& id);
 

@@ -12,6 +12,7 @@
 #include "storage/bucket_store.h"
 #include "storage/invoice_store.h"
 #include "storage/milestone_store.h"
+#include "storage/payment_store.h"
 #include "storage/review_store.h"
 #include "util/json_writer.h"
 
@@ -42,7 +43,6 @@ void write_workspace(JsonWriter& w, const store::WorkspaceRow& ws) {
         .end_object();
 }
 
-// Cash, refunds and fees come from recorded payments, which arrive with issuance.
 void write_metrics(JsonWriter& w, const SnapshotFigures& f, std::int64_t from_day, std::int64_t to_day) {
     w.begin_object()
         .field("from", format_date(from_day))
@@ -51,10 +51,10 @@ void write_metrics(JsonWriter& w, const SnapshotFigures& f, std::int64_t from_da
         .field("billable_seconds", f.period.billable_seconds)
         .field("eligible_value", f.eligible_value)
         .field("outstanding", f.outstanding)
-        .field("cash", 0)
+        .field("cash", f.cash)
         .field("issued_value", f.issued_value)
-        .field("refunds", 0)
-        .field("fees", 0)
+        .field("refunds", f.refunds)
+        .field("fees", f.fees)
         .field("utilization", f.period.utilization)
         .field("capacity_utilization", f.capacity_utilization)
         .key("daily")
@@ -106,12 +106,12 @@ void write_projects(JsonWriter& w, const std::vector<ProjectFigures>& projects) 
             .field("estimate_seconds", p.estimate_seconds)
             .field("actual_seconds", f.actual_seconds)
             .field("billable_seconds", f.billable_seconds)
-            .field("realized_rate", nullptr)
+            .field("realized_rate", f.realized_rate)
             .field("target_rate", f.target_rate)
             .field("cost_rate", f.cost_rate)
-            .field("cash", nullptr)
-            .field("contribution", nullptr)
-            .field("contribution_margin", nullptr)
+            .field("cash", f.cash)
+            .field("contribution", f.contribution)
+            .field("contribution_margin", f.contribution_margin)
             .field("eligible_value", f.eligible_value)
             .field("underquote", f.underquote)
             .end_object();
@@ -276,6 +276,15 @@ void write_billing_records(JsonWriter& w, db::Connection& db, const std::string&
     w.end_array();
 }
 
+// The latest payment operations, for the health list of the payment settings.
+Json operations_json(const std::vector<store::OperationRow>& operations) {
+    Json list = Json::array();
+    for (const auto& op : operations) {
+        list.push_back({{"id", op.id}, {"state", op.state}, {"error_code", op.error_code ? Json(*op.error_code) : Json()}});
+    }
+    return list;
+}
+
 }  // namespace
 
 Outcome<std::string> render_snapshot(db::Connection& db, const Principal& principal, std::int64_t from_day,
@@ -290,8 +299,12 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
     const auto entries = store::entries_for_period(db, ws, local_midnight(workspace->timezone, from_day),
                                                    local_midnight(workspace->timezone, to_day));
     const auto invoice_rows = store::list_invoices(db, ws);
-    const auto figures =
-        snapshot_figures({*workspace, clients, projects, totals, entries, invoice_rows}, from_day, to_day);
+    const auto payments = store::workspace_payments(db, ws);
+    const auto adjustments = store::workspace_adjustments(db, ws);
+    const auto project_cash = store::project_cash(db, ws);
+    const auto figures = snapshot_figures(
+        {*workspace, clients, projects, totals, entries, invoice_rows, payments, adjustments, project_cash},
+        from_day, to_day);
 
     // Sized for the whole reply up front: regrowing a buffer this large costs
     // copies and fresh pages on every request.
@@ -306,7 +319,11 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
         .end_object()
         .key("workspace");
     write_workspace(w, *workspace);
-    w.key("account").begin_object().end_object().field("timer", timer::timer_json(db, ws)).key("metrics");
+    // `ready` only once an account is connected.
+    const auto account = store::find_provider_account(db, ws);
+    w.key("account").begin_object();
+    if (account) w.field("ready", account->ready);
+    w.end_object().field("timer", timer::timer_json(db, ws)).key("metrics");
     write_metrics(w, figures, from_day, to_day);
     w.key("clients");
     write_clients(w, figures.clients);
@@ -321,7 +338,7 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
         .field("notifications", notifications_json(store::list_notifications(db, ws, now)))
         .field("repositories", repositories_json(store::list_repositories(db, ws)))
         .field("closes", closes_json(store::list_closes(db, ws)))
-        .field("operations", Json::array())
+        .field("operations", operations_json(store::workspace_operations(db, ws, 50)))
         .end_object();
     return w.take();
 }

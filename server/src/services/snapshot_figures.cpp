@@ -57,6 +57,15 @@ SnapshotFigures snapshot_figures(const SnapshotRows& rows, std::int64_t from_day
         figures.issued_value += billing::issued_within(state, from, to);
     }
 
+    for (const auto& p : rows.payments) {
+        if (p.received_at < from || p.received_at >= to) continue;
+        figures.cash += p.amount;
+        figures.fees += p.fee;
+    }
+    for (const auto& a : rows.adjustments) {
+        if (a.kind == "refund" && a.created_at >= from && a.created_at < to) figures.refunds += a.amount;
+    }
+
     figures.clients.reserve(rows.clients.size());
     for (const auto& c : rows.clients) {
         const auto count = project_count.find(c.id);
@@ -65,6 +74,8 @@ SnapshotFigures snapshot_figures(const SnapshotRows& rows, std::int64_t from_day
                                    owed != outstanding_by_client.end() ? owed->second : 0});
     }
 
+    std::unordered_map<std::string_view, std::int64_t> cash_by_project;
+    for (const auto& c : rows.project_cash) cash_by_project[c.project_id] = c.cash;
     figures.projects.reserve(rows.projects.size());
     for (const auto& p : rows.projects) {
         ProjectFigures f;
@@ -80,6 +91,14 @@ SnapshotFigures snapshot_figures(const SnapshotRows& rows, std::int64_t from_day
         f.cost_rate = p.cost_rate ? p.cost_rate : workspace.cost_rate;
         if (p.model == "fixed" && f.target_rate) {
             f.underquote = std::max<std::int64_t>(0, billing::time_amount(f.actual_seconds, *f.target_rate) - p.fee);
+        }
+        if (const auto c = cash_by_project.find(p.id); c != cash_by_project.end()) {
+            f.cash = c->second;
+            if (f.actual_seconds > 0) f.realized_rate = (c->second * 3600 + f.actual_seconds / 2) / f.actual_seconds;
+            if (f.cost_rate) {
+                f.contribution = c->second - billing::time_amount(f.actual_seconds, *f.cost_rate);
+                if (c->second > 0) f.contribution_margin = static_cast<double>(*f.contribution) / static_cast<double>(c->second);
+            }
         }
         figures.projects.push_back(f);
     }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "storage/accounts_store.h"
 #include "storage/entry_store.h"
 #include "storage/invoice_store.h"
+#include "storage/payment_store.h"
 #include "storage/work_store.h"
 
 namespace kes::server {
@@ -26,6 +28,9 @@ struct SnapshotRows {
     const std::vector<store::ProjectTotals>& totals;  // lifetime, of projects with entries
     const std::vector<store::EntryRow>& entries;      // touching the period, in the order listed
     const std::vector<store::InvoiceRow>& invoices;
+    std::span<const store::PaymentRow> payments = {};
+    std::span<const store::AdjustmentRow> adjustments = {};
+    std::span<const store::ProjectCash> project_cash = {};  // lifetime
 };
 
 struct EntryFigures {
@@ -55,6 +60,13 @@ struct ProjectFigures {
     std::optional<std::int64_t> cost_rate;
     // What a fixed fee falls short of the time at the target rate, cents.
     std::int64_t underquote = 0;
+    // Lifetime cash received for the project; with time worked, what it earned
+    // per hour; with a cost rate, what is left after the time's cost, and that
+    // as a share of the cash. None without what each needs.
+    std::optional<std::int64_t> cash;
+    std::optional<std::int64_t> realized_rate;
+    std::optional<std::int64_t> contribution;
+    std::optional<double> contribution_margin;
 };
 
 struct SnapshotFigures {
@@ -66,6 +78,10 @@ struct SnapshotFigures {
     // Still owed on issued invoices, and the totals of those issued in the period, cents.
     std::int64_t outstanding = 0;
     std::int64_t issued_value = 0;
+    // Money received in the period, refunded in it, and the provider's fees on what was received, cents.
+    std::int64_t cash = 0;
+    std::int64_t refunds = 0;
+    std::int64_t fees = 0;
     std::vector<ClientFigures> clients;
     std::vector<ProjectFigures> projects;
     std::vector<EntryFigures> entries;  // without the entries whose project or client is missing

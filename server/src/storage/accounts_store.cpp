@@ -16,6 +16,7 @@ constexpr db::Columns kCredentialColumns{
     db::column("u.workspace_id", &CredentialRow::workspace_id),
     db::column("c.kind", &CredentialRow::kind),
     db::column("c.scopes", &CredentialRow::scopes),
+    db::column("c.created_at", &CredentialRow::created_at),
 };
 
 constexpr db::Columns kNewCredentialColumns{

@@ -19,6 +19,7 @@ struct CredentialRow {
     std::optional<std::string> workspace_id;
     std::string kind;  // "browser" or "device"
     std::string scopes;
+    Seconds created_at = 0;  // the sign-in (or device connection) it came from
 };
 
 struct NewCredential {

@@ -18,6 +18,9 @@ namespace kes::server {
 // Lower-case hexadecimal SHA-256 of `data`.
 [[nodiscard]] std::string sha256_hex(std::string_view data);
 
+// Lower-case hexadecimal HMAC-SHA256 of `data` under `key`.
+[[nodiscard]] std::string hmac_sha256_hex(std::string_view key, std::string_view data);
+
 // A random version-4 UUID in canonical lower-case form.
 [[nodiscard]] std::string new_uuid();
 

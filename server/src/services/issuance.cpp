@@ -1,0 +1,183 @@
+#include "services/issuance.h"
+
+#include "billing/collection.h"
+#include "services/collections.h"
+#include "storage/accounts_store.h"
+#include "storage/invoice_store.h"
+#include "util/crypto.h"
+
+namespace kes::server::issuance {
+namespace {
+
+using providers::CallEnd;
+
+// What the provider calls produced; written afterwards in one transaction.
+struct Results {
+    std::optional<providers::IssueResult> issued;  // when the invoice was still queued
+    std::optional<providers::ChargeResult> charged;
+    std::optional<std::string> refused;  // a reason found before any charge
+};
+
+Results call_provider(db::Connection& db, providers::PaymentProvider& provider, const store::InvoiceRow& invoice,
+                      const store::OperationRow& op) {
+    Results results;
+    if (invoice.issuance_state == "queued") {
+        results.issued = provider.issue(invoice, op.id);
+        if (results.issued->end != CallEnd::Done) return results;
+    }
+    if (op.kind != "charge") return results;
+    std::optional<store::ProfileRow> profile;
+    {
+        db::Transaction read(db, false);
+        profile = store::find_profile(db, op.workspace_id, invoice.client_id);
+    }
+    // Consent may have been revoked since the approval.
+    if (!profile || !profile->consent) {
+        results.refused = "consent_revoked";
+        return results;
+    }
+    const auto due = billing::amount_due(invoice.total, invoice.paid_amount);
+    if (due == 0) {
+        results.refused = "nothing_due";
+        return results;
+    }
+    results.charged = provider.charge(invoice, *profile, due, op.id);
+    return results;
+}
+
+struct Settled {
+    std::string state = "succeeded";
+    std::optional<std::string> error_code;
+    std::optional<std::string> reference;
+};
+
+Settled settle(const Results& r) {
+    Settled s;
+    const auto ended = [&s](CallEnd end, const std::string& code) {
+        if (end == CallEnd::Done) return;
+        s.state = end == CallEnd::Unknown ? "reconcile" : "failed";
+        s.error_code = end == CallEnd::AuthenticationRequired ? "authentication_required" : code;
+    };
+    if (r.issued) {
+        ended(r.issued->end, r.issued->error_code);
+        s.reference = r.issued->reference;
+    }
+    if (r.refused) {
+        s.state = "failed";
+        s.error_code = r.refused;
+    }
+    if (r.charged) {
+        ended(r.charged->end, r.charged->error_code);
+        if (r.charged->reference) s.reference = r.charged->reference;
+    }
+    return s;
+}
+
+// The invoice goes out: its number, the provider's pages and the e-mail to the client.
+std::string issue_invoice(db::Connection& db, const std::string& ws, store::InvoiceRow& invoice,
+                          const providers::IssueResult& issued, Seconds now) {
+    invoice.number = billing::invoice_number(store::next_invoice_sequence(db, ws));
+    invoice.issuance_state = "issued";
+    invoice.issued_at = now;
+    invoice.provider_url = issued.url;
+    invoice.provider_pdf = issued.pdf;
+    store::update_invoice(db, ws, invoice, now);
+    store::add_invoice_event(db, invoice.id, "invoice.issued", invoice.revision, now);
+    const auto subject = "Invoice " + *invoice.number + " from " + invoice.business.name;
+    store::insert_delivery(db, ws, std::nullopt, "invoice", invoice.client.email, subject, "outbox", now);
+    store::add_invoice_event(db, invoice.id, "email.sent", invoice.revision, now);
+    return "outbox invoice to " + invoice.client.email + ": " + subject;
+}
+
+void apply(db::Connection& db, const std::string& ws, store::InvoiceRow& invoice, const Results& r, Seconds now,
+           std::vector<std::string>& mail) {
+    if (r.issued) {
+        if (r.issued->end == CallEnd::Done) {
+            mail.push_back(issue_invoice(db, ws, invoice, *r.issued, now));
+        } else if (r.issued->end != CallEnd::Unknown) {
+            // Definitive: the draft comes back and needs a new approval.
+            invoice.issuance_state = "local";
+            invoice.approval_state = "draft";
+            invoice.approved_revision.reset();
+            store::update_invoice(db, ws, invoice, now);
+            store::add_invoice_event(db, invoice.id, "issuance.failed", invoice.revision, now);
+        }
+    }
+    if (r.refused) store::add_invoice_event(db, invoice.id, "charge.refused", invoice.revision, now);
+    if (!r.charged) return;
+    switch (r.charged->end) {
+        case CallEnd::Done: {
+            store::PaymentRow payment;
+            payment.amount = r.charged->amount;
+            payment.fee = r.charged->fee;
+            payment.provider = invoice.provider;
+            payment.provider_ref = r.charged->reference;
+            payment.received_at = now;
+            // Nothing left due means the money came another way meanwhile; the charge is on record with the provider.
+            (void)collections::record_payment(db, ws, invoice, payment, now);
+            break;
+        }
+        case CallEnd::Declined:
+            collections::record_failed_charge(db, ws, invoice, "failed", now);
+            break;
+        case CallEnd::AuthenticationRequired:
+            collections::record_failed_charge(db, ws, invoice, "authentication_required", now);
+            break;
+        case CallEnd::Unknown:
+            invoice.collection_state = "processing";
+            store::update_invoice(db, ws, invoice, now);
+            store::add_invoice_event(db, invoice.id, "charge.needs_reconcile", invoice.revision, now);
+            break;
+    }
+}
+
+}  // namespace
+
+std::optional<store::OperationRow> claim_next(db::Connection& db, const std::string& claim_id, Seconds now,
+                                              Seconds lease) {
+    db::Transaction tx(db);
+    auto claimed = store::claim_operation(db, claim_id, now, now + lease);
+    tx.commit();
+    return claimed;
+}
+
+void carry_out(db::Connection& db, const providers::ProviderFactory& providers, const store::OperationRow& claimed,
+               Seconds now, const std::function<void(const std::string&)>& outbox) {
+    const auto& ws = claimed.workspace_id;
+    std::optional<store::InvoiceRow> before;
+    {
+        db::Transaction read(db, false);
+        before = store::find_invoice(db, ws, claimed.invoice_id);
+    }
+    Results results;
+    if (before && before->issuance_state != "void") {
+        const auto provider = providers(before->provider);
+        results = call_provider(db, *provider, *before, claimed);
+    } else {
+        results.refused = "invoice_unavailable";
+    }
+
+    const auto settled = settle(results);
+    std::vector<std::string> mail;
+    db::Transaction tx(db);
+    if (!store::finish_operation(db, claimed, settled.state, settled.error_code, settled.reference, now)) {
+        return;  // another worker holds it now; it writes the outcome
+    }
+    if (auto invoice = store::find_invoice(db, ws, claimed.invoice_id)) {
+        // Issued at most once, whatever a provider repeat says.
+        if (invoice->issuance_state != "queued") results.issued.reset();
+        apply(db, ws, *invoice, results, now, mail);
+    }
+    tx.commit();
+    for (const auto& line : mail) outbox(line);
+}
+
+bool run_next(db::Connection& db, const providers::ProviderFactory& providers, Seconds now,
+              const std::function<void(const std::string&)>& outbox) {
+    const auto claimed = claim_next(db, new_uuid(), now);
+    if (!claimed) return false;
+    carry_out(db, providers, *claimed, now, outbox);
+    return true;
+}
+
+}  // namespace kes::server::issuance

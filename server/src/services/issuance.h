@@ -1,0 +1,36 @@
+#pragma once
+// The worker's side of payment operations. An operation is claimed in the
+// database (see store::claim_operation) with a lease; the provider is called
+// outside any transaction; the result is written in one transaction that first
+// checks the claim is still ours. So a worker that dies mid-job leaves an
+// operation another worker takes once the lease ends, and a worker that lost
+// its claim writes nothing: no operation is carried out twice. The invoice
+// number is taken in the same transaction that issues the invoice, so numbers
+// are gap-free and never reused.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "domain.h"
+#include "providers/payment_provider.h"
+#include "storage/payment_store.h"
+
+namespace kes::server::issuance {
+
+// How long a claim holds before another worker may take the operation.
+inline constexpr Seconds kLease = 120;
+
+// Claims the next ready operation for `claim_id` (own transaction).
+[[nodiscard]] std::optional<store::OperationRow> claim_next(db::Connection& db, const std::string& claim_id,
+                                                            Seconds now, Seconds lease = kLease);
+
+// Carries out a claimed operation; the outbox receives the e-mail of an issued invoice.
+void carry_out(db::Connection& db, const providers::ProviderFactory& providers, const store::OperationRow& claimed,
+               Seconds now, const std::function<void(const std::string&)>& outbox);
+
+// claim_next then carry_out; false when nothing was ready.
+bool run_next(db::Connection& db, const providers::ProviderFactory& providers, Seconds now,
+              const std::function<void(const std::string&)>& outbox);
+
+}  // namespace kes::server::issuance

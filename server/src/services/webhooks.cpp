@@ -1,0 +1,131 @@
+#include "services/webhooks.h"
+
+#include "providers/stripe_api.h"
+#include "providers/webhook_signature.h"
+#include "services/collections.h"
+#include "storage/invoice_store.h"
+#include "storage/payment_store.h"
+
+namespace kes::server::webhooks {
+namespace {
+
+std::string text(const Json& object, const char* key) {
+    if (!object.is_object()) return {};
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::int64_t amount(const Json& object, const char* key) {
+    if (!object.is_object()) return 0;
+    const auto found = object.find(key);
+    return found != object.end() && found->is_number_integer() ? found->get<std::int64_t>() : 0;
+}
+
+std::string metadata(const Json& object, const char* key) {
+    return object.is_object() ? text(object.value("metadata", Json::object()), key) : std::string();
+}
+
+// The saved card of a completed setup session: read from the provider before
+// the transaction, since it is a network call.
+std::optional<store::ProfileRow> card_of(const providers::ProviderSettings& settings, const Json& session) {
+    const auto setup_intent = text(session, "setup_intent");
+    if (setup_intent.empty()) return std::nullopt;
+    const providers::StripeApi api(settings);
+    const auto intent = api.get("/v1/setup_intents/" + setup_intent + "?expand[]=payment_method");
+    if (!intent.ok()) return std::nullopt;
+    const auto method = intent.body.value("payment_method", Json::object());
+    store::ProfileRow profile;
+    profile.client_id = metadata(session, "client_id");
+    profile.card_suffix = method.is_object() ? text(method.value("card", Json::object()), "last4") : "";
+    profile.consent = true;
+    profile.terms = metadata(session, "terms");
+    profile.provider_customer = text(session, "customer");
+    profile.provider_method = text(method, "id");
+    if (profile.client_id.empty() || profile.card_suffix.empty() || profile.provider_method->empty()) {
+        return std::nullopt;
+    }
+    return profile;
+}
+
+// Applies the event to its invoice; the state the event ends in.
+std::string apply(db::Connection& db, const std::string& ws, const std::string& type, const Json& object,
+                  const std::optional<store::ProfileRow>& card, Seconds now) {
+    auto invoice = store::find_invoice(db, ws, metadata(object, "invoice_id"));
+    if (!invoice) return "ignored";
+    if (type == "invoice.paid" || type == "payment_intent.succeeded") {
+        const auto operation = metadata(object, "operation_id");
+        if (!operation.empty()) {
+            for (const auto& op : store::invoice_operations(db, invoice->id)) {
+                if (op.id == operation && op.state == "reconcile") store::settle_operation(db, op.id, "succeeded", std::nullopt, now);
+            }
+        }
+        store::PaymentRow payment;
+        payment.amount = amount(object, type == "invoice.paid" ? "amount_paid" : "amount_received");
+        payment.provider = invoice->provider;
+        payment.provider_ref = text(object, "id");
+        payment.received_at = now;
+        const auto recorded = collections::record_payment(db, ws, *invoice, payment, now);
+        return recorded ? "applied" : "ignored";
+    }
+    if (type == "payment_intent.payment_failed") {
+        const auto operation = metadata(object, "operation_id");
+        for (const auto& op : store::invoice_operations(db, invoice->id)) {
+            if (op.id == operation && op.state == "reconcile") store::settle_operation(db, op.id, "failed", "payment_failed", now);
+        }
+        collections::record_failed_charge(db, ws, *invoice, "failed", now);
+        return "applied";
+    }
+    if (type == "checkout.session.completed") {
+        if (!card) return "failed";
+        store::save_profile(db, ws, *card, now);
+        return "applied";
+    }
+    if (type == "charge.refunded" || type == "charge.dispute.created") {
+        const bool refund = type == "charge.refunded";
+        store::AdjustmentRow adjustment;
+        adjustment.id = text(object, "id");
+        adjustment.invoice_id = invoice->id;
+        adjustment.kind = refund ? "refund" : "dispute";
+        adjustment.amount = amount(object, refund ? "amount_refunded" : "amount");
+        adjustment.reason = refund ? "Refunded by the provider" : "Disputed by the cardholder";
+        adjustment.provider_ref = text(object, "id");
+        adjustment.created_at = now;
+        if (!store::insert_adjustment(db, ws, adjustment)) return "ignored";
+        if (!refund) {
+            invoice->collection_state = "disputed";
+        } else if (invoice->paid_amount > 0 && adjustment.amount >= invoice->paid_amount) {
+            invoice->collection_state = "refunded";
+        }
+        store::update_invoice(db, ws, *invoice, now);
+        store::add_invoice_event(db, invoice->id, refund ? "payment.refunded" : "payment.disputed", invoice->revision, now);
+        return "applied";
+    }
+    return "ignored";
+}
+
+}  // namespace
+
+Outcome<void> receive(db::Connection& db, const providers::ProviderSettings& settings, const std::string& payload,
+                      const std::string& signature, Seconds now) {
+    if (!providers::valid_signature(signature, payload, settings.webhook_secret, now)) {
+        return api_error(400, "SIGNATURE_INVALID", "The webhook signature is missing or does not match.");
+    }
+    const auto event = Json::parse(payload, nullptr, false);
+    const auto id = text(event, "id");
+    const auto type = text(event, "type");
+    if (id.empty() || type.empty()) return invalid("A webhook event needs its id and type.");
+    const auto object = event.value("data", Json::object()).value("object", Json::object());
+    std::optional<store::ProfileRow> card;
+    if (type == "checkout.session.completed" && text(object, "mode") == "setup") card = card_of(settings, object);
+
+    db::Transaction tx(db);
+    const auto ws = store::invoice_workspace(db, metadata(object, "invoice_id"));
+    store::WebhookRow row{id, ws, type, "received", std::nullopt, now};
+    if (!store::insert_webhook(db, row)) return {};  // seen before: applied then
+    const auto state = ws ? apply(db, *ws, type, object, card, now) : std::string("ignored");
+    store::set_webhook_state(db, id, state, state == "failed" ? std::optional<std::string>("card_unreadable") : std::nullopt);
+    tx.commit();
+    return {};
+}
+
+}  // namespace kes::server::webhooks

@@ -1,0 +1,255 @@
+// The test-mode payment provider against a fake of its API on loopback:
+// account setup, issuing, saved cards, charges, reconcile and signed webhooks.
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "fake_stripe.h"
+#include "payment_fixture.h"
+#include "services/accounts.h"
+
+namespace kes::server::testing {
+namespace {
+
+std::string cookie_of(const Response& r) {
+    const auto found = r.headers.find("Set-Cookie");
+    if (found == r.headers.end()) return {};
+    const auto start = found->second.find('=') + 1;
+    return found->second.substr(start, found->second.find(';') - start);
+}
+
+// A fresh sandbox workspace with a client, reviewed work and an issued invoice.
+struct Sandbox {
+    FakeStripe& stripe;
+    TestServer& server;
+    std::string cookie;
+    std::string client;
+    std::string hourly;
+
+    Sandbox(FakeStripe& f, TestServer& s) : stripe(f), server(s) {
+        std::string link;
+        {
+            auto db = server.app().pool().acquire();
+            link = accounts::create_sign_in_link(*db, {"owner@studio.example", "/today", "/onboard"}, std::time(nullptr));
+        }
+        cookie = cookie_of(server.get("/api/auth/magic-link/verify?token=" + link));
+        EXPECT_EQ(post("/api/onboard", {{"name", "Sandbox Studio"}, {"businessEmail", "owner@studio.example"},
+                                        {"timezone", "UTC"}, {"defaultRate", 10'000}})
+                      .status,
+                  201);
+        client = post("/api/v1/clients", {{"name", "Ledger & Co"}, {"email", "ap@ledger.example"}}).body["id"].get<std::string>();
+        hourly = post("/api/v1/projects", {{"clientId", client}, {"name", "Work"}, {"model", "hourly"}, {"rate", 10'000}})
+                     .body["id"]
+                     .get<std::string>();
+    }
+    Response post(const std::string& path, const Json& body, const std::string& key = "") {
+        auto call = browser(cookie, server.app_url());
+        call.key = key;
+        return server.post(path, body, call);
+    }
+    Json invoice(const std::string& id) { return server.get("/api/v1/invoices/" + id, browser(cookie)).body; }
+    std::string draft(const char* start = "2026-03-02T09:00:00Z") {
+        const auto begin = *parse_timestamp(start);
+        const std::string entry = post("/api/v1/entries", {{"projectId", hourly},
+                                                          {"description", "Ledger import"},
+                                                          {"startedAt", format_timestamp(begin)},
+                                                          {"endedAt", format_timestamp(begin + 3'600)}})
+                                      .body["id"];
+        EXPECT_EQ(server.request("PATCH", "/api/v1/entries/" + entry, {{"version", 1}, {"reviewed", true}},
+                                 browser(cookie, server.app_url()))
+                      .status,
+                  200);
+        return post("/api/v1/invoices", {{"clientId", client}, {"timeEntryIds", {entry}}}).body["id"];
+    }
+    Response approve(const std::string& id, const char* action) {
+        const auto i = invoice(id)["invoice"];
+        return post("/api/v1/invoices/" + id + "/approve",
+                    {{"revision", i["revision"]}, {"action", action}, {"confirmedTotal", i["total"]}});
+    }
+    // Runs the worker with the fake's settings until the queue settles.
+    void settle() {
+        auto db = server.app().pool().acquire();
+        const auto providers = providers::standard_providers(stripe.settings());
+        for (int i = 0; i < 500; ++i) {
+            while (issuance::run_next(*db, providers, wall_now(), [](const std::string&) {})) {
+            }
+            auto cur = db->query("SELECT COUNT(*) FROM payment_operations WHERE state IN ('queued', 'processing')");
+            if (cur.next() && cur.get<std::int64_t>(0) == 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "the operations never settled";
+    }
+    std::string issued() {
+        const auto id = draft();
+        EXPECT_EQ(approve(id, "send").status, 200);
+        settle();
+        return id;
+    }
+    // Saves the client's card through the portal and the provider's completed setup session.
+    void save_card(const std::string& invoice_id) {
+        const std::string url = post("/api/v1/invoices/" + invoice_id + "/access", Json::object()).body["url"];
+        const auto token = url.substr(url.find("/pay/") + 5);
+        Call anonymous;
+        anonymous.origin = "";
+        const auto setup = server.post("/api/portal/" + token + "/setup", {{"accepted", true}}, anonymous);
+        ASSERT_EQ(setup.status, 200) << setup.text;
+        EXPECT_EQ(setup.body["url"].get<std::string>().find(stripe.base() + "/checkout/"), 0u);
+        const auto done = stripe.deliver(server.port(), {{"id", "evt_setup_" + invoice_id},
+                                                         {"type", "checkout.session.completed"},
+                                                         {"data",
+                                                          {{"object",
+                                                            {{"id", "cs_1"},
+                                                             {"mode", "setup"},
+                                                             {"customer", "cus_1"},
+                                                             {"setup_intent", "seti_1"},
+                                                             {"metadata",
+                                                              {{"invoice_id", invoice_id},
+                                                               {"client_id", client},
+                                                               {"terms", "saved-method-v1"}}}}}}}});
+        ASSERT_TRUE(done);
+        EXPECT_EQ(done->status, 200) << done->body;
+    }
+};
+
+Json paid_event(const std::string& event_id, const std::string& invoice_id, std::int64_t amount,
+                const std::string& object_id) {
+    return {{"id", event_id},
+            {"type", "invoice.paid"},
+            {"data", {{"object", {{"id", object_id}, {"amount_paid", amount}, {"metadata", {{"invoice_id", invoice_id}}}}}}}};
+}
+
+TEST(StripeTest, ConnectsIssuesOnTheHostedPageAndChargesASavedCardWithConsent) {
+    FakeStripe stripe;
+    TestServer server(false, "", stripe.settings());
+    Sandbox s(stripe, server);
+
+    const auto connect = s.post("/api/v1/stripe/connect", Json::object());
+    ASSERT_EQ(connect.status, 200) << connect.text;
+    EXPECT_EQ(connect.body["url"], stripe.base() + "/onboarding");
+    stripe.set_account_ready(true);
+    ASSERT_EQ(s.post("/api/v1/stripe/refresh", Json::object()).status, 200);
+    EXPECT_EQ(server.get(snapshot_path(), browser(s.cookie)).body["account"]["ready"], true);
+
+    const auto id = s.issued();
+    const auto issued = s.invoice(id)["invoice"];
+    EXPECT_EQ(issued["provider"], "stripe_test");
+    EXPECT_EQ(issued["issuance_state"], "issued");
+    EXPECT_EQ(issued["provider_url"].get<std::string>().find(stripe.base() + "/hosted/"), 0u);
+
+    EXPECT_EQ(s.approve(id, "charge").body["error"]["code"], "CONSENT_REQUIRED");
+    s.save_card(id);
+    EXPECT_EQ(s.invoice(id)["profile"]["card_suffix"], "4242");
+    ASSERT_EQ(s.approve(id, "charge").status, 200);
+    s.settle();
+    const auto paid = s.invoice(id)["invoice"];
+    EXPECT_EQ(paid["collection_state"], "paid");
+    EXPECT_EQ(paid["paid_amount"], paid["total"]);
+}
+
+TEST(StripeTest, WebhooksNeedTheSignatureAndApplyEachEventOnceInAnyOrder) {
+    FakeStripe stripe;
+    TestServer server(false, "", stripe.settings());
+    Sandbox s(stripe, server);
+    const auto id = s.issued();
+    const std::int64_t total = s.invoice(id)["invoice"]["total"];
+
+    const auto forged = stripe.deliver(server.port(), paid_event("evt_1", id, total, "in_a"), "whsec_wrong");
+    ASSERT_TRUE(forged);
+    EXPECT_EQ(forged->status, 400);
+    EXPECT_EQ(s.invoice(id)["invoice"]["paid_amount"], 0);
+
+    // Part of it, twice: applied once.
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(stripe.deliver(server.port(), paid_event("evt_2", id, 4'000, "in_b"))->status, 200);
+    EXPECT_EQ(s.invoice(id)["invoice"]["collection_state"], "partial");
+    EXPECT_EQ(s.invoice(id)["invoice"]["paid_amount"], 4'000);
+    // More than is due is taken only up to the total.
+    ASSERT_EQ(stripe.deliver(server.port(), paid_event("evt_3", id, total, "in_c"))->status, 200);
+    // A failure that arrives after the payment changes nothing.
+    ASSERT_EQ(stripe.deliver(server.port(),
+                             {{"id", "evt_0"},
+                              {"type", "payment_intent.payment_failed"},
+                              {"data", {{"object", {{"id", "pi_old"}, {"metadata", {{"invoice_id", id}}}}}}}})
+                  ->status,
+              200);
+    const auto after = s.invoice(id)["invoice"];
+    EXPECT_EQ(after["collection_state"], "paid");
+    EXPECT_EQ(after["paid_amount"], total);
+
+    const auto webhooks = server.get("/api/v1/operations", browser(s.cookie)).body["webhooks"];
+    EXPECT_EQ(webhooks.size(), 3u);  // the forged one was never recorded, the repeat once
+}
+
+TEST(StripeTest, AnAmbiguousChargeBlocksNewChargesUntilReconciled) {
+    FakeStripe stripe;
+    TestServer server(false, "", stripe.settings());
+    Sandbox s(stripe, server);
+    const auto id = s.issued();
+    s.save_card(id);
+
+    stripe.set_next_charge(FakeStripe::NextCharge::LoseReply);
+    ASSERT_EQ(s.approve(id, "charge").status, 200);
+    s.settle();
+    // The charge, beside the issue that came first.
+    const auto charge = [&s, &id] {
+        const auto detail = s.invoice(id);
+        for (const auto& op : detail["operations"]) {
+            if (op["kind"] == "charge") return op;
+        }
+        return Json();
+    };
+    auto detail = s.invoice(id);
+    EXPECT_EQ(charge()["state"], "reconcile");
+    EXPECT_EQ(detail["invoice"]["collection_state"], "processing");
+    EXPECT_EQ(s.approve(id, "charge").body["error"]["code"], "RECONCILE_REQUIRED");
+
+    ASSERT_EQ(s.post("/api/v1/invoices/" + id + "/reconcile", Json::object()).status, 200);
+    detail = s.invoice(id);
+    EXPECT_EQ(charge()["state"], "succeeded");
+    EXPECT_EQ(detail["invoice"]["collection_state"], "paid");
+    EXPECT_EQ(stripe.charges(), 1);  // found, not charged again
+}
+
+TEST(StripeTest, ADeclinedChargeFailsForGoodAndANewApprovalMayTryAgain) {
+    FakeStripe stripe;
+    TestServer server(false, "", stripe.settings());
+    Sandbox s(stripe, server);
+    const auto id = s.issued();
+    s.save_card(id);
+    struct Case {
+        FakeStripe::NextCharge next;
+        const char* collection;
+        const char* error;
+    };
+    const Case cases[] = {
+        {FakeStripe::NextCharge::Decline, "failed", "insufficient_funds"},
+        {FakeStripe::NextCharge::NeedAuthentication, "authentication_required", "authentication_required"},
+    };
+    for (const auto& c : cases) {
+        stripe.set_next_charge(c.next);
+        ASSERT_EQ(s.approve(id, "charge").status, 200) << c.collection;
+        s.settle();
+        const auto detail = s.invoice(id);
+        int failed = 0;
+        for (const auto& op : detail["operations"]) failed += op["state"] == "failed" && op["error_code"] == c.error;
+        EXPECT_EQ(failed, 1) << c.collection;
+        EXPECT_EQ(detail["invoice"]["collection_state"], c.collection);
+    }
+    stripe.set_next_charge(FakeStripe::NextCharge::Succeed);
+    ASSERT_EQ(s.approve(id, "charge").status, 200);
+    s.settle();
+    EXPECT_EQ(s.invoice(id)["invoice"]["collection_state"], "paid");
+}
+
+TEST(StripeTest, DemoWorkspacesNeverCallTheProvider) {
+    FakeStripe stripe;
+    TestServer server(true, "", stripe.settings());
+    Payments b(server);
+    const auto token = b.link(b.issued_invoice());
+    EXPECT_EQ(server.post("/api/v1/stripe/connect", Json::object(), bearer(b.token)).status, 409);
+    EXPECT_EQ(server.post("/api/portal/" + token + "/setup", {{"accepted", true}}, client_call()).status, 200);
+    EXPECT_EQ(stripe.calls(), 0);
+}
+
+}  // namespace
+}  // namespace kes::server::testing
