@@ -25,7 +25,8 @@ TEST(Approval, SendQueuesTheDraftAndTheWorkerIssuesItOnceWithItsNumberAndMail) {
     const auto issued = b.invoice(id);
     EXPECT_EQ(issued["invoice"]["issuance_state"], "issued");
     EXPECT_EQ(issued["invoice"]["number"], "INV-0001");
-    EXPECT_EQ(issued["operations"][0]["state"], "succeeded");
+    EXPECT_TRUE(issued["operations"].empty());  // settled: only the timeline keeps it
+    EXPECT_EQ(b.count("SELECT COUNT(*) FROM payment_operations WHERE invoice_id = ? AND state = 'succeeded'", id), 1);
     const auto ops = server.get("/api/v1/operations", bearer(b.token)).body["delivery"];
     int invoice_mails = 0;
     for (const auto& d : ops) invoice_mails += d["kind"] == "invoice" ? 1 : 0;

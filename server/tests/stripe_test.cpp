@@ -205,7 +205,7 @@ TEST(StripeTest, AnAmbiguousChargeBlocksNewChargesUntilReconciled) {
 
     ASSERT_EQ(s.post("/api/v1/invoices/" + id + "/reconcile", Json::object()).status, 200);
     detail = s.invoice(id);
-    EXPECT_EQ(charge()["state"], "succeeded");
+    EXPECT_TRUE(detail["operations"].empty());  // settled
     EXPECT_EQ(detail["invoice"]["collection_state"], "paid");
     EXPECT_EQ(stripe.charges(), 1);  // found, not charged again
 }

@@ -13,6 +13,8 @@ TestServer::TestServer(bool demo, std::string ui_dir, providers::ProviderSetting
     options.demo = demo;
     options.quiet = true;
     options.payments = std::move(payments);
+    // The tests run the worker themselves, so what they see after an approval is fixed.
+    options.issuance_interval = std::chrono::hours(1);
     app_ = std::make_unique<App>(options);
     server_ = std::make_unique<HttpServer>(*app_);
     auto port = server_->bind();

@@ -111,7 +111,8 @@ App::App(Options options) : options_(std::move(options)), log_(options_.quiet) {
     pool_ = std::make_unique<db::Pool>(file, kPoolSize);
     add_all_routes(router_);
     billing_clock_ = std::make_unique<BillingClock>(*pool_, log_);
-    issuance_worker_ = std::make_unique<IssuanceWorker>(*pool_, log_, providers::standard_providers(options_.payments));
+    issuance_worker_ = std::make_unique<IssuanceWorker>(*pool_, log_, providers::standard_providers(options_.payments),
+                                                         options_.issuance_interval);
 }
 
 void App::handle(const httplib::Request& request, httplib::Response& response) {

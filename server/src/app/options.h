@@ -2,6 +2,7 @@
 // Command-line options of `kestrum-server`. These flags are relied on by
 // scripts and tests; keep them stable.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -25,6 +26,9 @@ struct Options {
     bool quiet = false;  // no request log (benchmarks)
     // The test-mode payment provider: read from --payment-settings, never from code.
     providers::ProviderSettings payments;
+    // How often the issuance worker looks for approved operations (tests that
+    // run the worker themselves make it rare).
+    std::chrono::milliseconds issuance_interval{1000};
 };
 
 // The usage text printed by --help and after a bad option.

@@ -329,7 +329,10 @@ Outcome<InvoiceDetail> detail(db::Connection& db, const std::string& ws, const s
     d.sources = store::invoice_sources(db, id);
     d.timeline = store::invoice_events(db, id);
     d.profile = store::find_profile(db, ws, d.invoice.client_id);
-    d.operations = store::invoice_operations(db, id);
+    // Settled operations live on in the timeline; the list holds what waits or needs attention.
+    for (auto& op : store::invoice_operations(db, id)) {
+        if (op.state != "succeeded") d.operations.push_back(std::move(op));
+    }
     return d;
 }
 

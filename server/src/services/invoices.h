@@ -57,7 +57,7 @@ struct InvoiceDetail {
     std::vector<store::InvoiceSourceRow> sources;
     std::vector<store::InvoiceEventRow> timeline;
     std::optional<store::ProfileRow> profile;  // the client's saved payment method
-    std::vector<store::OperationRow> operations;
+    std::vector<store::OperationRow> operations;  // those not settled as succeeded
 };
 [[nodiscard]] Outcome<InvoiceDetail> detail(db::Connection& db, const std::string& ws, const std::string& id);
 

@@ -127,7 +127,7 @@ std::vector<OperationRow> invoice_operations(db::Connection& db, const std::stri
 
 std::vector<OperationRow> workspace_operations(db::Connection& db, const std::string& ws, std::int64_t limit) {
     static const std::string sql = "SELECT " + kOperationColumns.list() +
-                                   " FROM payment_operations WHERE workspace_id = ? ORDER BY created_at DESC, id "
+                                   " FROM payment_operations WHERE workspace_id = ? AND state <> 'succeeded' ORDER BY created_at DESC, id "
                                    "LIMIT ?";
     auto cur = db.query(sql, ws, limit);
     return read_all(cur, kOperationColumns);

@@ -45,7 +45,7 @@ void insert_operation(db::Connection& db, const OperationRow& operation);
 void settle_operation(db::Connection& db, const std::string& id, const std::string& state,
                       const std::optional<std::string>& error_code, Seconds now);
 [[nodiscard]] std::vector<OperationRow> invoice_operations(db::Connection& db, const std::string& invoice_id);
-// Newest first, at most `limit`.
+// Those not settled as succeeded, newest first, at most `limit`.
 [[nodiscard]] std::vector<OperationRow> workspace_operations(db::Connection& db, const std::string& ws,
                                                              std::int64_t limit);
 
