@@ -31,6 +31,14 @@ std::optional<std::chrono::milliseconds> pause_value(std::string_view text) {
     return std::chrono::milliseconds{ms};
 }
 
+std::jthread read_keychain_beside(const Client& client) {
+    try {
+        return std::jthread([client] { (void)client.token(); });
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
+
 }  // namespace
 
 LaunchOptions parse_launch_options(std::span<const char* const> arguments, bool development_build) {
@@ -75,6 +83,7 @@ std::expected<std::unique_ptr<Application>, StartFailure> start(const ClientFact
     if (!client) return std::unexpected(StartFailure{client.error(), 0});
 
     auto application = std::make_unique<Application>();
+    application->keychain_read = read_keychain_beside(*client);
     auto shell = make_shell();
     if (!shell) return std::unexpected(cannot_run(shell.error()));
     application->shell = std::move(*shell);

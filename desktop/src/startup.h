@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 
 #include "dispatcher.h"
 #include "kes/client.h"
@@ -52,6 +53,8 @@ inline constexpr const char* store_file_name = "development-activity-v1.json";
 // commands before the shell whose services they use goes. Only tests destroy
 // one; the program ends inside the event loop without any shutdown step.
 struct Application {
+    // The keychain's first read, run beside the shell's start (see `start`).
+    std::jthread keychain_read;
     std::unique_ptr<Shell> shell;
     ProcessEnvironment environment;
     std::shared_ptr<NativeState> state;
@@ -68,7 +71,11 @@ using ClientFactory = std::function<Result<Client>()>;
 using ShellFactory = std::function<Result<std::unique_ptr<Shell>>()>;
 
 // Runs the start-up sequence up to (not including) the event loop; the
-// observer pauses `pause` between cycles.
+// observer pauses `pause` between cycles. The keychain is read once on a
+// thread of its own while the shell starts: its first read opens the
+// keychain's connection, which costs about as long as the toolkit's start, and
+// the page's first request then finds it open. A thread that cannot start
+// only loses that head start.
 [[nodiscard]] std::expected<std::unique_ptr<Application>, StartFailure> start(
     const ClientFactory& make_client, const ShellFactory& make_shell,
     std::chrono::milliseconds pause = observation_pause);

@@ -46,7 +46,7 @@ struct MessageTarget {
 WindowsGtk::WindowsGtk(WebKitWebContext* context, ShellOptions options)
     : context_(context), options_(std::move(options)) {}
 
-WebKitWebView* WindowsGtk::make_view() {
+WebKitWebView* WindowsGtk::make_view(WebKitWebView* related) {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     // The marker and the channel exist only on the application's own pages.
     std::string allowed = options_.origin + "/*";
@@ -57,9 +57,14 @@ WebKitWebView* WindowsGtk::make_view() {
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
 
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
-                                              manager, "is-controlled-by-automation",
-                                              options_.automation ? TRUE : FALSE, nullptr));
+    // A view related to another shares its web process (and so its context):
+    // the timer window costs no second web process beside the main window.
+    auto* view = WEBKIT_WEB_VIEW(
+        related != nullptr
+            ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", manager,
+                           "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr)
+            : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", manager,
+                           "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
     g_object_unref(manager);  // the view holds it
 
     auto* target = new MessageTarget{this, view};
@@ -111,8 +116,14 @@ bool WindowsGtk::create(const WindowSpec& config) {
     if (windows_.contains(config.label)) {
         return false;  // at most one window per label
     }
+    // The page starts loading (and the web process starting) before the window
+    // is built around its view, so both run while GTK lays out the window.
+    WebKitWebView* main_view = this->view("main");
+    WebKitWebView* view = make_view(main_view);
+    if (config.app_background) webkit_web_view_set_background_color(view, &app_background);
+    webkit_web_view_load_uri(view, (options_.origin + config.path).c_str());
+
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-    if (window == nullptr) return false;
     gtk_window_set_title(window, config.title.c_str());
     gtk_window_set_default_size(window, config.width, config.height);
     GdkGeometry hints{};
@@ -121,9 +132,7 @@ bool WindowsGtk::create(const WindowSpec& config) {
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_window_set_keep_above(window, config.keep_above ? TRUE : FALSE);
 
-    WebKitWebView* view = make_view();
     if (config.app_background) {
-        webkit_web_view_set_background_color(view, &app_background);
         auto* css = gtk_css_provider_new();
         gtk_css_provider_load_from_data(css, "window { background-color: #151715; }", -1, nullptr);
         gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(css),
@@ -151,7 +160,6 @@ bool WindowsGtk::create(const WindowSpec& config) {
         GConnectFlags{});
 
     windows_.emplace(config.label, Window{window, view});
-    webkit_web_view_load_uri(view, (options_.origin + config.path).c_str());
     gtk_widget_show_all(GTK_WIDGET(window));
     return true;
 }

@@ -51,7 +51,9 @@ private:
     };
 
     bool create(const WindowSpec& config);
-    WebKitWebView* make_view();
+    // A new view with the desktop bridge; `related` (when not null) is the view
+    // whose web process it shares.
+    WebKitWebView* make_view(WebKitWebView* related);
     void on_message(WebKitWebView* view, JSCValue* value, WebKitScriptMessageReply* reply);
 
     WebKitWebContext* context_;

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+
 #include "call.h"
 #include "fakes.h"
 #include "no_new_threads.h"
@@ -86,6 +90,41 @@ TEST_F(Startup, RunsItsStepsInOrderAndAnswersCommandsThroughTheShell) {
               "Open your authenticated workspace before viewing local activity.");
     EXPECT_TRUE((*application)->observer);
     EXPECT_FALSE(std::filesystem::exists(temp / "data" / "com.kestrum.desktop"));  // the first save creates it
+}
+
+// A keychain whose first open waits for the shell to be built: start-up would
+// stall here if it read the keychain before building the shell instead of
+// beside it.
+class KeychainWaitingForShell final : public Keychain {
+public:
+    std::promise<void> shell_built;
+    std::atomic<int> opened = 0;
+    std::atomic<bool> saw_shell_built = false;
+
+    std::unique_ptr<KeychainEntry> open(std::string_view, std::string_view) override {
+        if (opened++ == 0) saw_shell_built = shell_built_.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        return nullptr;
+    }
+
+private:
+    std::shared_future<void> shell_built_ = shell_built.get_future().share();
+};
+
+TEST_F(Startup, ReadsTheKeychainBesideTheShellsStart) {
+    auto keychain = std::make_shared<KeychainWaitingForShell>();
+    ClientOptions options;
+    options.keychain = keychain;
+    auto application = start([&] { return Client::create("https://127.0.0.1:9", "http://localhost:1420", options); },
+                             [&]() -> Result<std::unique_ptr<Shell>> {
+                                 auto made = std::make_unique<FakeShell>(steps);
+                                 made->data_dir = data_dir;
+                                 keychain->shell_built.set_value();
+                                 return made;
+                             });
+    ASSERT_TRUE(application) << application.error().message;
+    application->reset();  // waits for the keychain read
+    EXPECT_EQ(keychain->opened, 1);
+    EXPECT_TRUE(keychain->saw_shell_built);
 }
 
 TEST_F(Startup, AStoreThatCannotBeLoadedIsTheRunsStorageErrorNotAFailure) {

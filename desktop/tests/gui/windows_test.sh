@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real program under Xvfb: it shows the main window, opens the timer window
-# through the page (once, however often it is asked), keeps running while either
-# window is open and ends when the last one closes. A screenshot of each window
-# goes to the artifacts folder.
+# through the page (once, however often it is asked) in the main window's web
+# process, keeps running while either window is open and ends when the last one
+# closes. A screenshot of each window goes to the artifacts folder.
 set -uo pipefail
 program=$1 work=$2 artifacts=$3 closer=$4
 here=$(cd "$(dirname "$0")" && pwd)
@@ -41,6 +41,8 @@ timer=$(window_id "Kestrum · Timer")
 expect "timer window" "$( [ -n "$timer" ] && size_of "$timer")" "480x460"
 expect "timer window minimum" "$( [ -n "$timer" ] && min_size_of "$timer")" "360x380"
 expect "timer window kept above" "$( [ -n "$timer" ] && kept_above "$timer")" "above"
+# The timer's page runs in the main window's web process: no second one starts.
+expect "one web process for both windows" "$(pgrep -P "$pid" -x WebKitWebProces | wc -l)" "1"
 expect "second call answers" "$(wd_native open_compact_timer '{}')" '{"ok":null}'
 sleep 0.5
 expect "still one timer window" "$(windows_named 'Kestrum · Timer' | wc -l)" "1"
