@@ -150,6 +150,47 @@ TEST(HourBuckets, PrepaidWorkIsCoveredFromTheLedgerEarliestExpiryFirst) {
         << csv.text;
 }
 
+TEST(HourBuckets, ASplitDividesTheCoverageHeldAndNeverDrawsMore) {
+    TestServer server;
+    Billing b(server);
+    const auto prepaid = b.project("prepaid", 12'000, 0);
+    const auto ws = b.workspace();
+    const auto bucket = b.post("/api/v1/buckets", {{"projectId", prepaid}, {"name", "Block"}, {"seconds", 3'600},
+                                                    {"price", 1'000}, {"expiresAt", nullptr}});
+    {
+        auto db = server.app().pool().acquire();
+        db::Transaction tx(*db);
+        ASSERT_TRUE(buckets::activate(*db, ws, bucket, std::time(nullptr)));
+        tx.commit();
+    }
+    // 90 minutes with an hour covered; the rest is decided as an hourly charge, so
+    // hours added later stay in the bucket instead of covering it.
+    const auto work = b.work(prepaid, "2026-03-02T09:00:00Z", 5'400);
+    const auto entry = [&](const std::string& id) { return find_by_id(b.snapshot()["entries"], id); };
+    ASSERT_EQ(b.patch("/api/v1/entries/" + work, {{"version", 2}, {"overageDecision", "invoice"}}).status, 200);
+    ASSERT_EQ(server.post("/api/v1/buckets/" + bucket + "/adjust", {{"seconds", 3'600}, {"reason", "Goodwill hours"}},
+                          bearer(b.token))
+                  .status,
+              200);
+    const auto balance = [&] { return find_by_id(b.snapshot()["buckets"], bucket)["balance"].get<std::int64_t>(); };
+    ASSERT_EQ(balance(), 3'600);
+
+    auto split = b.patch("/api/v1/entries/" + work, {{"version", 3}, {"splitSeconds", 2'700}});
+    ASSERT_EQ(split.status, 200) << split.text;
+    const std::string later = split.body["id"];
+    EXPECT_EQ(entry(work)["covered_seconds"], 2'700);
+    EXPECT_EQ(entry(later)["covered_seconds"], 900);
+    EXPECT_EQ(balance(), 3'600) << "the split draws nothing from the bucket";
+    std::int64_t sum = 0;
+    for (const auto& row : server.get("/api/v1/buckets/" + bucket + "/ledger", bearer(b.token)).body) {
+        sum += row["seconds"].get<std::int64_t>();
+    }
+    EXPECT_EQ(sum, 3'600);
+    // Each part gives back exactly what it holds.
+    ASSERT_EQ(b.patch("/api/v1/entries/" + later, {{"version", 1}, {"delete", true}}).status, 200);
+    EXPECT_EQ(balance(), 4'500);
+}
+
 TEST(SupportSchedules, PeriodsFollowTheLocalCalendarThroughDowntimePausesAndNewTerms) {
     TestServer server;
     Billing b(server);

@@ -67,6 +67,22 @@ TEST(HourLedger, ReversalsReturnExactlyWhatAnEntryStillHolds) {
     EXPECT_TRUE(held_coverage({}).empty());
 }
 
+TEST(HourLedger, ASplitPassesTheLastDrawnCoverageToTheLaterPart) {
+    const std::vector<Draw> held = {{"a", 900}, {"b", 600}};
+    struct Case {
+        std::int64_t seconds;
+        std::vector<Draw> expected;
+    };
+    const Case cases[] = {
+        {0, {}},
+        {400, {{"b", 400}}},
+        {600, {{"b", 600}}},
+        {1'000, {{"b", 600}, {"a", 400}}},
+        {5'000, {{"b", 600}, {"a", 900}}},  // never more than is held
+    };
+    for (const auto& c : cases) EXPECT_EQ(coverage_to_move(held, c.seconds), c.expected) << c.seconds;
+}
+
 TEST(HourLedger, AdjustmentsAddHoursOrRemoveOnlyUnusedOnes) {
     struct Case {
         std::int64_t balance;

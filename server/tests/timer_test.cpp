@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
+#include "services/entries.h"
+#include "services/timer.h"
 #include "test_server.h"
 #include "util/crypto.h"
 
@@ -127,6 +130,75 @@ TEST_F(TimerTest, PausedTimeIsBankedAndStopRecordsAnEntry) {
         }
     }
     EXPECT_TRUE(found);
+}
+
+// Driven through the service with chosen clocks, so pauses take no waiting.
+TEST_F(TimerTest, PausesStayOutOfTheRecordedTimeAndInventNoOverlap) {
+    std::string ws;
+    {
+        auto db = server.app().pool().acquire();
+        auto cur = db->query("SELECT workspace_id FROM projects WHERE id = ?", project);
+        ASSERT_TRUE(cur.next());
+        ws = cur.get<std::string>(0);
+    }
+    struct Step {
+        const char* action;  // a timer action, or "correct" to stop at `at` a little later
+        Seconds at;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::pair<Seconds, Seconds>> recorded;  // on `project`, relative to the start
+    };
+    const Case cases[] = {
+        {"no pause", {{"start", 0}, {"stop", 3'600}}, {{0, 3'600}}},
+        {"paused overnight and resumed", {{"start", 0}, {"pause", 3'600}, {"resume", 39'600}, {"stop", 43'200}},
+         {{0, 3'600}, {39'600, 43'200}}},
+        {"stopped while paused", {{"start", 0}, {"pause", 3'600}, {"stop", 9'000}}, {{0, 3'600}}},
+        {"corrected back into a pause", {{"start", 0}, {"pause", 3'600}, {"resume", 7'200}, {"correct", 5'000}},
+         {{0, 3'600}}},
+        {"switched after a pause", {{"start", 0}, {"pause", 3'600}, {"resume", 7'200}, {"switch", 8'000}},
+         {{0, 3'600}, {7'200, 8'000}}},
+    };
+    // Each case on its own day, 22:00 UTC, with other work already in the pause's gap.
+    Seconds base = *parse_timestamp("2026-02-01T22:00:00Z");
+    for (const auto& c : cases) {
+        base += 3 * 86'400;
+        auto db = server.app().pool().acquire();
+        entries::NewEntry gap_work;
+        gap_work.project_id = other_project;
+        gap_work.started_at = base + 4'000;
+        gap_work.ended_at = base + 6'000;
+        ASSERT_TRUE(entries::create(*db, ws, gap_work, base));
+        std::int64_t v = 0;
+        std::string timer_id;
+        for (const auto& step : c.steps) {
+            const Seconds now = base + step.at + 60;
+            Outcome<Json> reply = std::string(step.action) == "correct"
+                                      ? timer::correct(*db, ws, timer_id, {base + step.at, v}, now)
+                                      : timer::apply(*db, ws,
+                                                     {step.action, step.action == std::string("switch") ? other_project
+                                                                                                        : project,
+                                                      std::nullopt, c.name, true, v},
+                                                     base + step.at);
+            ASSERT_TRUE(reply) << c.name << " " << step.action << ": " << reply.error().message;
+            if (!(*reply)["timer"].is_null()) {
+                v = (*reply)["timer"]["version"];
+                timer_id = (*reply)["timer"]["id"];
+            }
+        }
+        std::vector<std::pair<Seconds, Seconds>> recorded;
+        for (const auto& e : store::entries_for_period(*db, ws, base, base + 2 * 86'400)) {
+            EXPECT_FALSE(e.overlap) << c.name << ": nothing here overlaps";
+            if (e.project_id == project) recorded.emplace_back(e.started_at - base, e.ended_at - base);
+        }
+        std::ranges::sort(recorded);
+        EXPECT_EQ(recorded, c.recorded) << c.name;
+        // A switch leaves a new timer running; stop it for the next case.
+        if (std::string(c.steps.back().action) == "switch") {
+            ASSERT_TRUE(timer::apply(*db, ws, {"stop", "", std::nullopt, "", true, v}, base + 8'000));
+        }
+    }
 }
 
 TEST_F(TimerTest, CorrectionStopsAtTheGivenEnd) {

@@ -168,6 +168,47 @@ TEST(Entries, OverlapNeedsAcknowledgementAndIsFlagged) {
     EXPECT_EQ(find_by_id(snapshot.body["entries"], adjacent.body["id"])["overlap"], false);
 }
 
+TEST(Entries, OverlapFlagsFollowDeletionRetimingAndSplits) {
+    // "a" 09:00–11:00 and "b" 10:00–12:00 overlap; each change leaves the flags the stored times give.
+    struct Case {
+        const char* name;
+        const char* changed;  // "a" or "b"
+        Json change;
+        bool a, b, a_second;  // flags after the change; a_second for the later part of a split "a"
+    };
+    const Case cases[] = {
+        {"b removed", "b", {{"delete", true}}, false, false, false},
+        {"b moved clear of a", "b", {{"startedAt", "2026-01-05T11:00:00Z"}, {"endedAt", "2026-01-05T12:00:00Z"}},
+         false, false, false},
+        {"b moved but still overlapping", "b",
+         {{"startedAt", "2026-01-05T10:30:00Z"}, {"endedAt", "2026-01-05T12:00:00Z"}, {"acknowledgeOverlap", true}},
+         true, true, false},
+        {"a split where b begins", "a", {{"splitSeconds", 3'600}}, false, true, true},
+    };
+    for (const auto& c : cases) {
+        TestServer server;
+        auto w = make_workspace(server);
+        auto a = server.post("/api/v1/entries", entry_body(w.project, "2026-01-05T09:00:00Z", "2026-01-05T11:00:00Z"),
+                             bearer(w.token));
+        auto b_body = entry_body(w.project, "2026-01-05T10:00:00Z", "2026-01-05T12:00:00Z");
+        b_body["acknowledgeOverlap"] = true;
+        auto b = server.post("/api/v1/entries", b_body, bearer(w.token));
+        const std::string id = std::string(c.changed) == "a" ? a.body["id"] : b.body["id"];
+        Json change = c.change;
+        change["version"] = 1;
+        auto changed = server.request("PATCH", "/api/v1/entries/" + id, change, bearer(w.token));
+        ASSERT_EQ(changed.status, 200) << c.name << " " << changed.text;
+        const auto entries = server.get("/api/v1/snapshot?from=2026-01-05&to=2026-01-06", bearer(w.token)).body["entries"];
+        const auto flag = [&](const Json& entry_id) {
+            const auto e = find_by_id(entries, entry_id);
+            return !e.is_null() && e["overlap"].get<bool>();
+        };
+        EXPECT_EQ(flag(a.body["id"]), c.a) << c.name;
+        EXPECT_EQ(flag(b.body["id"]), c.b) << c.name;
+        if (changed.body.contains("id")) EXPECT_EQ(flag(changed.body["id"]), c.a_second) << c.name;
+    }
+}
+
 TEST(Entries, ReviewSplitVersionsLockAndDelete) {
     TestServer server;
     auto w = make_workspace(server);
@@ -229,6 +270,44 @@ TEST(Clients, ArchiveIsRefusedWhileATimerRunsOnTheirWork) {
     EXPECT_EQ(server.post("/api/v1/clients/" + w.client + "/archive", Json::object(), bearer(w.token)).status, 200);
     auto snapshot = server.get(snapshot_path(), bearer(w.token));
     EXPECT_FALSE(find_by_id(snapshot.body["clients"], w.client)["archived_at"].is_null());
+}
+
+TEST(Clients, AnArchivedClientsProjectsTakeNoNewWork) {
+    TestServer server;
+    auto w = make_workspace(server);
+    const auto demo_timer = server.get(snapshot_path(), bearer(w.token)).body["timer"];
+    ASSERT_EQ(server.post("/api/v1/timer", {{"action", "stop"}, {"version", demo_timer["version"]}}, bearer(w.token)).status,
+              200);
+    auto earlier = server.post("/api/v1/entries", entry_body(w.project, "2026-01-07T09:00:00Z", "2026-01-07T10:00:00Z"),
+                               bearer(w.token));
+    ASSERT_EQ(earlier.status, 201);
+    ASSERT_EQ(server.post("/api/v1/clients/" + w.client + "/archive", Json::object(), bearer(w.token)).status, 200);
+    const std::string message = "This client is archived. Its projects take no new work.";
+    const Json refused[] = {
+        entry_body(w.project, "2026-01-08T09:00:00Z", "2026-01-08T10:00:00Z"),
+        {{"action", "start"}, {"projectId", w.project}},
+    };
+    for (const auto& body : refused) {
+        auto r = server.post(body.contains("action") ? "/api/v1/timer" : "/api/v1/entries", body, bearer(w.token));
+        EXPECT_EQ(r.status, 409) << body.dump();
+        EXPECT_EQ(r.code(), "CLIENT_ARCHIVED");
+        EXPECT_EQ(r.message(), message);
+    }
+    // Switching onto its project is new work too; the work already recorded can still be reviewed.
+    Json other;
+    for (const auto& p : server.get(snapshot_path(), bearer(w.token)).body["projects"]) {
+        if (p["client_id"] != w.client && p["status"] == "active") other = p["id"];
+    }
+    auto running = server.post("/api/v1/timer", {{"action", "start"}, {"projectId", other}}, bearer(w.token));
+    ASSERT_EQ(running.status, 200) << running.text;
+    auto switched = server.post(
+        "/api/v1/timer", {{"action", "switch"}, {"projectId", w.project}, {"version", running.body["timer"]["version"]}},
+        bearer(w.token));
+    EXPECT_EQ(switched.code(), "CLIENT_ARCHIVED");
+    EXPECT_EQ(server.request("PATCH", "/api/v1/entries/" + earlier.body["id"].get<std::string>(),
+                             {{"version", 1}, {"reviewed", true}}, bearer(w.token))
+                  .status,
+              200);
 }
 
 TEST(Demo, EachSignInGetsItsOwnSeededWorkspace) {

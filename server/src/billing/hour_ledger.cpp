@@ -73,6 +73,17 @@ std::int64_t covered_seconds(std::span<const CoverageRow> rows) {
     return covered;
 }
 
+std::vector<Draw> coverage_to_move(std::span<const Draw> held, std::int64_t seconds) {
+    std::vector<Draw> moved;
+    for (auto it = held.rbegin(); it != held.rend() && seconds > 0; ++it) {
+        const std::int64_t take = std::min(seconds, it->seconds);
+        if (take <= 0) continue;
+        moved.push_back({it->bucket_id, take});
+        seconds -= take;
+    }
+    return moved;
+}
+
 std::int64_t expiring_seconds(std::optional<Seconds> expires_at, std::int64_t balance, Seconds now) {
     if (!expires_at || *expires_at > now || balance <= 0) return 0;
     return balance;

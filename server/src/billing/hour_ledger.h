@@ -56,6 +56,11 @@ struct CoverageRow {
 [[nodiscard]] std::vector<Draw> held_coverage(std::span<const CoverageRow> rows);
 [[nodiscard]] std::int64_t covered_seconds(std::span<const CoverageRow> rows);
 
+// Which of the held coverage passes to the later part of a split entry that
+// keeps `seconds` of it: the last-drawn buckets first, as the later work would
+// have drawn them.
+[[nodiscard]] std::vector<Draw> coverage_to_move(std::span<const Draw> held, std::int64_t seconds);
+
 // What expires at `now`: the remaining positive balance once the expiry moment
 // has come (also for hours returned by a reversal after expiry); else 0.
 [[nodiscard]] std::int64_t expiring_seconds(std::optional<Seconds> expires_at, std::int64_t balance, Seconds now);

@@ -621,8 +621,25 @@ CREATE TABLE webhook_events (
 CREATE INDEX webhook_events_workspace ON webhook_events(workspace_id, created_at);
 )sql";
 
-constexpr std::array<std::string_view, 4> kMigrations = {kMigration001, kMigration002, kMigration003,
-                                                    kMigration004};
+// The finished segments of a paused and resumed timer, so stopping it records
+// the intervals really worked instead of one block ending at the stop. A timer
+// paused before this existed keeps its banked time as one segment from its start.
+constexpr std::string_view kMigration005 = R"sql(
+CREATE TABLE timer_segments (
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  timer_id TEXT NOT NULL,
+  started_at INTEGER NOT NULL,
+  ended_at INTEGER NOT NULL
+);
+CREATE INDEX timer_segments_workspace ON timer_segments(workspace_id, timer_id, started_at);
+
+INSERT INTO timer_segments (workspace_id, timer_id, started_at, ended_at)
+SELECT workspace_id, id, started_at, started_at + accumulated_seconds FROM timers
+WHERE state IN ('running', 'paused') AND accumulated_seconds > 0;
+)sql";
+
+constexpr std::array<std::string_view, 5> kMigrations = {kMigration001, kMigration002, kMigration003,
+                                                         kMigration004, kMigration005};
 
 }  // namespace
 

@@ -116,4 +116,13 @@ void release_entry(db::Connection& db, const std::string& ws, const std::string&
     }
 }
 
+void move_coverage(db::Connection& db, const std::string& ws, const std::string& from_entry,
+                   const std::string& to_entry, std::int64_t seconds, Seconds now) {
+    const auto held = billing::held_coverage(store::entry_coverage_rows(db, ws, from_entry));
+    for (const auto& draw : billing::coverage_to_move(held, seconds)) {
+        append(db, ws, draw.bucket_id, LedgerKind::Reversal, draw.seconds, "Work split", from_entry, now);
+        append(db, ws, draw.bucket_id, LedgerKind::Usage, -draw.seconds, "Work split", to_entry, now);
+    }
+}
+
 }  // namespace kes::server::buckets

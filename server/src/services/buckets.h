@@ -46,4 +46,9 @@ void expire_due(db::Connection& db, Seconds now);
 void release_entry(db::Connection& db, const std::string& ws, const std::string& entry_id, const std::string& reason,
                    Seconds now);
 
+// Passes `seconds` of the coverage `from_entry` holds to `to_entry` (the later
+// part of a split) without touching any bucket's balance. Caller's transaction.
+void move_coverage(db::Connection& db, const std::string& ws, const std::string& from_entry,
+                   const std::string& to_entry, std::int64_t seconds, Seconds now);
+
 }  // namespace kes::server::buckets

@@ -1,6 +1,7 @@
 #include "services/entries.h"
 
 #include "services/buckets.h"
+#include "services/worked_time.h"
 #include "services/work.h"
 #include "storage/accounts_store.h"
 #include "storage/work_store.h"
@@ -49,7 +50,7 @@ Outcome<std::string> create(db::Connection& db, const std::string& ws, const New
     if (auto ok = check_interval(input.started_at, input.ended_at); !ok) return std::unexpected(ok.error());
     std::optional<db::Transaction> tx;
     if (own_transaction) tx.emplace(db);
-    auto project = work::usable_project(db, ws, input.project_id, input.task_id);
+    auto project = work::project_for_new_work(db, ws, input.project_id, input.task_id);
     if (!project) return std::unexpected(project.error());
     const auto overlaps = store::overlapping_entries(db, ws, input.started_at, input.ended_at, "");
     if (!overlaps.empty() && !input.acknowledge_overlap) return api_error(409, "OVERLAP", kOverlapMessage);
@@ -85,8 +86,10 @@ Outcome<ChangeResult> change(db::Connection& db, const std::string& ws, const st
     const std::string model = project ? project->model : "";
     ChangeResult result;
     if (input.remove) {
+        const auto neighbours = store::overlapping_entries(db, ws, entry->started_at, entry->ended_at, id);
         uncover(db, ws, *entry, "Work removed", now);
         store::delete_entry(db, ws, id);
+        store::refresh_overlap(db, ws, neighbours);
         tx.commit();
         result.deleted = true;
         return result;
@@ -94,20 +97,26 @@ Outcome<ChangeResult> change(db::Connection& db, const std::string& ws, const st
     if (input.split_seconds) {
         const Seconds at = entry->started_at + *input.split_seconds;
         if (at >= entry->ended_at) return invalid("Split the entry at a moment before its end.");
-        uncover(db, ws, *entry, "Work split", now);
+        // The coverage already held is divided, never drawn again: the earlier part keeps what it can.
+        const auto [earlier, later] =
+            split_coverage(entry->covered_seconds, *input.split_seconds, entry->ended_at - entry->started_at);
         store::EntryRow second = *entry;
         second.id = new_uuid();
         second.started_at = at;
+        second.covered_seconds = later;
         second.version = 1;
         entry->ended_at = at;
+        entry->covered_seconds = earlier;
         entry->version += 1;
-        cover(db, ws, model, *entry, now);
-        cover(db, ws, model, second, now);
         store::update_entry(db, ws, *entry);
         result.new_entry_id = store::insert_entry(db, ws, second, now);
+        if (later > 0) buckets::move_coverage(db, ws, entry->id, second.id, later, now);
+        auto touched = store::overlapping_entries(db, ws, entry->started_at, second.ended_at, "");
+        store::refresh_overlap(db, ws, touched);
         tx.commit();
         return result;
     }
+    std::vector<std::string> former_neighbours;
     if (input.description) entry->description = *input.description;
     if (input.reviewed) entry->reviewed = *input.reviewed;
     const bool recover = (input.billable && *input.billable != entry->billable) || input.started_at || input.ended_at;
@@ -119,6 +128,8 @@ Outcome<ChangeResult> change(db::Connection& db, const std::string& ws, const st
         if (auto ok = check_interval(start, end); !ok) return std::unexpected(ok.error());
         const auto overlaps = store::overlapping_entries(db, ws, start, end, id);
         if (!overlaps.empty() && !input.acknowledge_overlap) return api_error(409, "OVERLAP", kOverlapMessage);
+        // Entries the old time overlapped may now stand alone.
+        former_neighbours = store::overlapping_entries(db, ws, entry->started_at, entry->ended_at, id);
         entry->started_at = start;
         entry->ended_at = end;
         entry->overlap = !overlaps.empty();
@@ -133,6 +144,7 @@ Outcome<ChangeResult> change(db::Connection& db, const std::string& ws, const st
     }
     entry->version += 1;
     store::update_entry(db, ws, *entry);
+    store::refresh_overlap(db, ws, former_neighbours);
     tx.commit();
     return result;
 }

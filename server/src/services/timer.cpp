@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "services/entries.h"
+#include "services/worked_time.h"
 #include "services/work.h"
 #include "storage/work_store.h"
 #include "util/crypto.h"
@@ -19,28 +20,40 @@ std::int64_t worked(const store::TimerRow& t, Seconds until) {
     return total;
 }
 
-// Records the timer's work as an entry ending at `until`; nothing when no whole second was worked.
-Outcome<void> record_entry(db::Connection& db, const std::string& ws, const store::TimerRow& t, Seconds until,
-                           Seconds now) {
-    const std::int64_t seconds = std::min<std::int64_t>(worked(t, until), std::max<Seconds>(0, until - t.started_at));
-    if (seconds <= 0) return {};
-    entries::NewEntry e;
-    e.project_id = t.project_id;
-    e.task_id = t.task_id;
-    e.description = t.description;
-    e.started_at = until - seconds;
-    e.ended_at = until;
-    e.billable = t.billable;
-    e.acknowledge_overlap = true;  // timer time is kept; overlap is flagged for review
-    auto id = entries::create(db, ws, e, now, false);
-    if (!id) return std::unexpected(id.error());
+// The intervals the timer really covered up to `until`, paused gaps left out.
+std::vector<WorkedInterval> covered_intervals(db::Connection& db, const std::string& ws, const store::TimerRow& t,
+                                              Seconds until) {
+    std::vector<WorkedInterval> finished;
+    for (const auto& s : store::timer_segments(db, ws, t.id)) finished.push_back({s.started_at, s.ended_at});
+    const auto running_since = t.state == "running" ? t.segment_started_at : std::nullopt;
+    return worked_intervals(finished, running_since, until);
+}
+
+// Records the timer's work up to `until` as one entry per worked interval, so a
+// pause never moves work into its gap or onto another day.
+Outcome<void> record_entries(db::Connection& db, const std::string& ws, const store::TimerRow& t, Seconds until,
+                             Seconds now) {
+    for (const auto& interval : covered_intervals(db, ws, t, until)) {
+        entries::NewEntry e;
+        e.project_id = t.project_id;
+        e.task_id = t.task_id;
+        e.description = t.description;
+        e.started_at = interval.start;
+        e.ended_at = interval.end;
+        e.billable = t.billable;
+        // Timer time is kept; what it really overlaps is flagged for review.
+        e.acknowledge_overlap = true;
+        auto id = entries::create(db, ws, e, now, false);
+        if (!id) return std::unexpected(id.error());
+    }
+    store::clear_timer_segments(db, ws);
     return {};
 }
 
-// Ends the timer at `until`: its work becomes an entry and the timer is stopped
+// Ends the timer at `until`: its work becomes entries and the timer is stopped
 // (saved by the caller with its new version).
 Outcome<void> stop_at(db::Connection& db, const std::string& ws, store::TimerRow& t, Seconds until, Seconds now) {
-    if (auto ok = record_entry(db, ws, t, until, now); !ok) return ok;
+    if (auto ok = record_entries(db, ws, t, until, now); !ok) return ok;
     t.accumulated_seconds = 0;
     t.segment_started_at.reset();
     t.state = "stopped";
@@ -82,7 +95,7 @@ Outcome<Json> apply(db::Connection& db, const std::string& ws, const Action& a, 
     auto current = store::find_timer(db, ws);
     const std::int64_t last_version = current ? current->version : 0;
     if (a.action == "start" || a.action == "switch") {
-        auto project = work::usable_project(db, ws, a.project_id, a.task_id);
+        auto project = work::project_for_new_work(db, ws, a.project_id, a.task_id);
         if (!project) return std::unexpected(project.error());
         if (project->status != "active") return conflict("This project is not active. Choose an active project.");
         if (a.action == "start" && active(current)) {
@@ -91,7 +104,7 @@ Outcome<Json> apply(db::Connection& db, const std::string& ws, const Action& a, 
         if (a.action == "switch") {
             if (!active(current)) return conflict("No timer is running. Start one instead.");
             if (current->version != a.version) return api_error(409, "VERSION_CONFLICT", kStale);
-            if (auto ok = record_entry(db, ws, *current, now, now); !ok) return std::unexpected(ok.error());
+            if (auto ok = record_entries(db, ws, *current, now, now); !ok) return std::unexpected(ok.error());
         }
         store::TimerRow t;
         t.id = new_uuid();
@@ -112,6 +125,9 @@ Outcome<Json> apply(db::Connection& db, const std::string& ws, const Action& a, 
         if (a.action == "pause") {
             if (t.state == "paused") return conflict("The timer is already paused.");
             t.accumulated_seconds = worked(t, now);
+            if (t.segment_started_at && now > *t.segment_started_at) {
+                store::add_timer_segment(db, ws, t.id, {*t.segment_started_at, now});
+            }
             t.segment_started_at.reset();
             t.state = "paused";
         } else if (a.action == "resume") {
@@ -139,12 +155,6 @@ Outcome<Json> correct(db::Connection& db, const std::string& ws, const std::stri
     if (ended_at < current->started_at) return invalid("The end time must be after the timer started.");
     if (ended_at > now) return invalid("The end time cannot be in the future.");
     auto t = *current;
-    // Paused time after the correction moment cannot be told apart, so the worked
-    // time is also capped by the span from the first start to the correction.
-    if (t.state == "running" && t.segment_started_at && ended_at < *t.segment_started_at) {
-        t.state = "paused";
-        t.segment_started_at.reset();
-    }
     if (auto ok = stop_at(db, ws, t, ended_at, now); !ok) return std::unexpected(ok.error());
     t.version += 1;
     store::save_timer(db, ws, t);

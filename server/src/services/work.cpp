@@ -87,4 +87,16 @@ Outcome<store::ProjectRow> usable_project(db::Connection& db, const std::string&
     return *project;
 }
 
+Outcome<store::ProjectRow> project_for_new_work(db::Connection& db, const std::string& ws,
+                                                const std::string& project_id,
+                                                const std::optional<std::string>& task_id) {
+    auto project = usable_project(db, ws, project_id, task_id);
+    if (!project) return project;
+    const auto client = store::find_client(db, ws, project->client_id);
+    if (client && client->archived_at) {
+        return api_error(409, "CLIENT_ARCHIVED", "This client is archived. Its projects take no new work.");
+    }
+    return project;
+}
+
 }  // namespace kes::server::work

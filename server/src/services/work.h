@@ -36,5 +36,10 @@ struct NewTask {
 [[nodiscard]] Outcome<store::ProjectRow> usable_project(db::Connection& db, const std::string& ws,
                                                         const std::string& project_id,
                                                         const std::optional<std::string>& task_id);
+// As usable_project, for new work (an entry, a timer start): an archived
+// client's projects take none.
+[[nodiscard]] Outcome<store::ProjectRow> project_for_new_work(db::Connection& db, const std::string& ws,
+                                                              const std::string& project_id,
+                                                              const std::optional<std::string>& task_id);
 
 }  // namespace kes::server::work

@@ -324,4 +324,34 @@ void save_timer(db::Connection& db, const std::string& workspace_id, const Timer
     db.exec(insert, workspace_id, kTimerColumns.values(t));
 }
 
+std::vector<TimerSegmentRow> timer_segments(db::Connection& db, const std::string& workspace_id,
+                                            const std::string& timer_id) {
+    std::vector<TimerSegmentRow> rows;
+    auto cur = db.query(
+        "SELECT started_at, ended_at FROM timer_segments WHERE workspace_id = ? AND timer_id = ? ORDER BY started_at",
+        workspace_id, timer_id);
+    while (cur.next()) rows.push_back({cur.get<Seconds>(0), cur.get<Seconds>(1)});
+    return rows;
+}
+
+void add_timer_segment(db::Connection& db, const std::string& workspace_id, const std::string& timer_id,
+                       const TimerSegmentRow& segment) {
+    db.exec("INSERT INTO timer_segments (workspace_id, timer_id, started_at, ended_at) VALUES (?, ?, ?, ?)",
+            workspace_id, timer_id, segment.started_at, segment.ended_at);
+}
+
+void clear_timer_segments(db::Connection& db, const std::string& workspace_id) {
+    db.exec("DELETE FROM timer_segments WHERE workspace_id = ?", workspace_id);
+}
+
+void refresh_overlap(db::Connection& db, const std::string& workspace_id, const std::vector<std::string>& ids) {
+    for (const auto& id : ids) {
+        const auto entry = find_entry(db, workspace_id, id);
+        if (!entry) continue;
+        const bool overlap = !overlapping_entries(db, workspace_id, entry->started_at, entry->ended_at, id).empty();
+        if (overlap == entry->overlap) continue;
+        db.exec("UPDATE time_entries SET overlap = ? WHERE id = ? AND workspace_id = ?", overlap, id, workspace_id);
+    }
+}
+
 }  // namespace kes::server::store

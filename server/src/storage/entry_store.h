@@ -98,9 +98,24 @@ struct TimerRow {
     std::int64_t version = 0;
 };
 
+// A finished stretch of a timer's work, between a start or resume and a pause.
+struct TimerSegmentRow {
+    Seconds started_at = 0;
+    Seconds ended_at = 0;
+};
+
 // The workspace's timer row, whatever its state.
 [[nodiscard]] std::optional<TimerRow> find_timer(db::Connection& db, const std::string& workspace_id);
 // Inserts or replaces the workspace's one timer row.
 void save_timer(db::Connection& db, const std::string& workspace_id, const TimerRow& timer);
+// The finished segments of the timer `timer_id`, oldest first.
+[[nodiscard]] std::vector<TimerSegmentRow> timer_segments(db::Connection& db, const std::string& workspace_id,
+                                                          const std::string& timer_id);
+void add_timer_segment(db::Connection& db, const std::string& workspace_id, const std::string& timer_id,
+                       const TimerSegmentRow& segment);
+// Forgets the segments of every timer of the workspace (its work has been recorded).
+void clear_timer_segments(db::Connection& db, const std::string& workspace_id);
+// Recomputes the overlap flag of each entry from the entries stored now.
+void refresh_overlap(db::Connection& db, const std::string& workspace_id, const std::vector<std::string>& ids);
 
 }  // namespace kes::server::store
