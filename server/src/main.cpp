@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "app/options.h"
+#include "db/backup.h"
 #include "http/http_server.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,15 @@ int main(int argc, char** argv) {
     if (!options) {
         std::fprintf(stderr, "kestrum-server: %s\n%s", options.error().c_str(), kes::server::usage().c_str());
         return 2;
+    }
+    if (options->backup_to) {
+        // A copy of the live database; the server may keep running meanwhile.
+        if (auto done = kes::server::db::backup(kes::server::database_file(*options), *options->backup_to); !done) {
+            std::fprintf(stderr, "kestrum-server: %s\n", done.error().c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "kestrum-server: backup written to %s\n", options->backup_to->c_str());
+        return 0;
     }
     // Stop cleanly on SIGINT/SIGTERM: a watcher thread waits for them.
     sigset_t signals;
@@ -48,6 +58,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrum-server: listening on %s://%s:%d (app %s, data %s%s)\n", scheme,
                      options->listen.c_str(), *port, options->app_url.c_str(), options->data_dir.c_str(),
                      options->demo ? ", demo on" : "");
+        std::fprintf(stderr, "kestrum-server: %s\n", app.mailer().describe().c_str());
         const bool ok = server.run();
         return ok ? 0 : 1;
     } catch (const std::exception& e) {

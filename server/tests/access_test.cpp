@@ -192,7 +192,7 @@ TEST(Access, EmailLinkIsSingleUseAndLeadsOnlyWithinTheApp) {
     std::string token;
     {
         auto db = server.app().pool().acquire();
-        token = accounts::create_sign_in_link(*db, {"b@example.com", "/today", "/onboard"}, std::time(nullptr));
+        token = accounts::create_sign_in_link(*db, {"b@example.com", "/today", "/onboard"}, std::time(nullptr)).token;
     }
     auto first = server.get("/api/auth/magic-link/verify?token=" + token);
     EXPECT_EQ(first.status, 303);

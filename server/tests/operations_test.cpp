@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <set>
 
 #include "services/accounts.h"
 #include "test_server.h"
@@ -65,7 +66,7 @@ TEST(Deliveries, SignInMailIsListedForTheUserWhoUsedIt) {
     std::string link;
     {
         auto db = server.app().pool().acquire();
-        link = accounts::create_sign_in_link(*db, {"new@example.com", "/today", "/onboard"}, std::time(nullptr));
+        link = accounts::create_sign_in_link(*db, {"new@example.com", "/today", "/onboard"}, std::time(nullptr)).token;
     }
     const auto cookie = cookie_of(server.get("/api/auth/magic-link/verify?token=" + link));
     ASSERT_FALSE(cookie.empty());
@@ -78,10 +79,13 @@ TEST(Deliveries, SignInMailIsListedForTheUserWhoUsedIt) {
     auto ops = server.get("/api/v1/operations", browser(cookie));
     ASSERT_EQ(ops.status, 200) << ops.text;
     ASSERT_EQ(ops.body["delivery"].size(), 2u) << ops.text;
+    std::multiset<std::string> states;
     for (const auto& d : ops.body["delivery"]) {
         EXPECT_EQ(d["kind"], "sign_in_link");
-        EXPECT_EQ(d["state"], "outbox");
+        states.insert(d["state"].get<std::string>());
     }
+    // The requested link went to the outbox; the one made directly was never mailed.
+    EXPECT_EQ(states, (std::multiset<std::string>{"outbox", "queued"}));
     // A demo visitor never sees them.
     const auto demo = server.get("/api/v1/operations", bearer(server.demo_token()));
     EXPECT_TRUE(find_by(demo.body["delivery"], "kind", "sign_in_link").is_null()) << demo.text;

@@ -4,7 +4,8 @@
 
 namespace kes::server::testing {
 
-TestServer::TestServer(bool demo, std::string ui_dir, providers::ProviderSettings payments) {
+TestServer::TestServer(bool demo, std::string ui_dir, providers::ProviderSettings payments, HttpLimits limits,
+                       const std::function<void(Options&)>& adjust) {
     Options options;
     options.port = 0;
     options.data_dir = dir_.path() / "data";
@@ -15,8 +16,9 @@ TestServer::TestServer(bool demo, std::string ui_dir, providers::ProviderSetting
     options.payments = std::move(payments);
     // The tests run the worker themselves, so what they see after an approval is fixed.
     options.issuance_interval = std::chrono::hours(1);
+    if (adjust) adjust(options);
     app_ = std::make_unique<App>(options);
-    server_ = std::make_unique<HttpServer>(*app_);
+    server_ = std::make_unique<HttpServer>(*app_, limits);
     auto port = server_->bind();
     if (!port) throw std::runtime_error(port.error());
     port_ = *port;

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,8 +56,10 @@ struct Call {
 
 class TestServer {
 public:
-    // `payments`: the test-mode provider's settings (a fake provider on loopback).
-    explicit TestServer(bool demo = true, std::string ui_dir = "", providers::ProviderSettings payments = {});
+    // `payments`: the test-mode provider's settings (a fake provider on loopback);
+    // `adjust` changes the options before the server starts (mail settings, logging).
+    explicit TestServer(bool demo = true, std::string ui_dir = "", providers::ProviderSettings payments = {},
+                        HttpLimits limits = {}, const std::function<void(Options&)>& adjust = {});
     ~TestServer();
 
     [[nodiscard]] int port() const { return port_; }

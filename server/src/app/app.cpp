@@ -89,6 +89,8 @@ std::string RequestContext::header(const std::string& name) const { return reque
 
 std::string RequestContext::query(const std::string& name) const { return request.get_param_value(name); }
 
+std::string RequestContext::client_address() const { return request.remote_addr; }
+
 void add_security_headers(httplib::Response& response) {
     response.set_header("Content-Security-Policy",
                         "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
@@ -99,11 +101,14 @@ void add_security_headers(httplib::Response& response) {
     response.set_header("Referrer-Policy", "same-origin");
 }
 
-App::App(Options options) : options_(std::move(options)), log_(options_.quiet) {
+App::App(Options options)
+    : options_(std::move(options)),
+      log_(options_.quiet),
+      mailer_(options_.smtp, [this](const std::string& text) { log_.line(text); }) {
     std::filesystem::create_directories(options_.data_dir);
     std::filesystem::permissions(options_.data_dir, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace);
-    const auto file = options_.data_dir / "kestrum.sqlite3";
+    const auto file = database_file(options_);
     {
         db::Connection conn(file);
         db::migrate(conn);
@@ -163,7 +168,8 @@ Outcome<Reply> App::serve_api(const httplib::Request& request, const std::string
     }
 
     RequestContext ctx{request, std::move(match->params), request_id, caller.principal, std::move(*body), now, db,
-                       options_.tls_cert.has_value(), options_, [this](const std::string& text) { log_.line(text); }};
+                       options_.tls_cert.has_value(), options_, [this](const std::string& text) { log_.line(text); },
+                       sign_in_limits_, mailer_};
     auto outcome = dispatch(route, ctx);
     if (change) change->finish(outcome, route.secret_reply);
     return outcome;

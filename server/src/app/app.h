@@ -11,6 +11,7 @@
 #include "app/issuance_worker.h"
 #include "app/log.h"
 #include "app/options.h"
+#include "app/sign_in_limits.h"
 #include "db/database.h"
 #include "http/router.h"
 
@@ -31,6 +32,7 @@ public:
     [[nodiscard]] const Options& options() const { return options_; }
     [[nodiscard]] db::Pool& pool() { return *pool_; }
     [[nodiscard]] Log& log() { return log_; }
+    [[nodiscard]] const mail::Mailer& mailer() const { return mailer_; }
     [[nodiscard]] const Router& router() const { return router_; }
     // Changes with an idempotency key that are running now.
     [[nodiscard]] std::size_t changes_in_flight() const { return in_flight_.size(); }
@@ -42,9 +44,11 @@ private:
 
     Options options_;
     Log log_;
+    mail::Mailer mailer_;
     std::unique_ptr<db::Pool> pool_;
     Router router_;
     InFlightKeys in_flight_;
+    SignInLimits sign_in_limits_;
     std::unique_ptr<BillingClock> billing_clock_;  // these two last: stopped before the pool goes
     std::unique_ptr<IssuanceWorker> issuance_worker_;
 };

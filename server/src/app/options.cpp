@@ -28,8 +28,12 @@ constexpr const char* kDefaultUi = "dist";
 
 std::string usage() {
     return "usage: kestrum-server [--listen ADDR] [--port N] [--data DIR] [--app-url URL] [--ui DIR]\n"
-           "                      [--tls-cert FILE --tls-key FILE] [--demo] [--payment-settings FILE]\n";
+           "                      [--tls-cert FILE --tls-key FILE] [--demo] [--payment-settings FILE]\n"
+           "                      [--smtp-url smtp[s]://HOST:PORT --smtp-from ADDR [--smtp-user NAME]]\n"
+           "       kestrum-server [--data DIR] --backup FILE\n";
 }
+
+std::filesystem::path database_file(const Options& options) { return options.data_dir / "kestrum.sqlite3"; }
 
 bool is_loopback_host(const std::string& host) {
     return host == "localhost" || host == "::1" || host == "[::1]" || host.starts_with("127.");
@@ -61,7 +65,8 @@ kes::Result<Options> parse_options(const std::vector<std::string>& args) {
         } else if (flag == "--quiet") {
             options.quiet = true;
         } else if (flag == "--listen" || flag == "--port" || flag == "--data" || flag == "--app-url" ||
-                   flag == "--ui" || flag == "--tls-cert" || flag == "--tls-key" || flag == "--payment-settings") {
+                   flag == "--ui" || flag == "--tls-cert" || flag == "--tls-key" || flag == "--payment-settings" ||
+                   flag == "--backup" || flag == "--smtp-url" || flag == "--smtp-from" || flag == "--smtp-user") {
             auto v = value();
             if (!v) return kes::fail(v.error());
             if (flag == "--listen") {
@@ -86,6 +91,14 @@ kes::Result<Options> parse_options(const std::vector<std::string>& args) {
                 auto settings = read_payment_settings(*v);
                 if (!settings) return kes::fail(settings.error());
                 options.payments = std::move(*settings);
+            } else if (flag == "--backup") {
+                options.backup_to = *v;
+            } else if (flag.starts_with("--smtp-")) {
+                if (!options.smtp) options.smtp.emplace();
+                auto& field = flag == "--smtp-url" ? options.smtp->url
+                              : flag == "--smtp-from" ? options.smtp->from
+                                                      : options.smtp->username;
+                field = *v;
             } else if (flag == "--tls-cert") {
                 options.tls_cert = *v;
             } else {
@@ -94,6 +107,13 @@ kes::Result<Options> parse_options(const std::vector<std::string>& args) {
         } else {
             return kes::fail("Unknown option " + flag + ".");
         }
+    }
+    if (options.smtp) {
+        if (!options.smtp->url.starts_with("smtp://") && !options.smtp->url.starts_with("smtps://")) {
+            return kes::fail("The SMTP URL must start with smtp:// or smtps://.");
+        }
+        if (options.smtp->from.find('@') == std::string::npos) return kes::fail("Give the sender with --smtp-from.");
+        if (const char* password = std::getenv("KESTRUM_SMTP_PASSWORD")) options.smtp->password = password;
     }
     if (options.tls_cert.has_value() != options.tls_key.has_value()) {
         return kes::fail("TLS needs both --tls-cert and --tls-key.");

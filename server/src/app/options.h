@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kes/result.h"
+#include "mail/mailer.h"
 #include "providers/payment_provider.h"
 
 namespace kes::server {
@@ -29,7 +30,15 @@ struct Options {
     // How often the issuance worker looks for approved operations (tests that
     // run the worker themselves make it rare).
     std::chrono::milliseconds issuance_interval{1000};
+    // --backup FILE: copy the database there and exit instead of serving.
+    std::optional<std::filesystem::path> backup_to;
+    // --smtp-url, --smtp-from, --smtp-user; the password comes from the
+    // environment (KESTRUM_SMTP_PASSWORD), never from the command line.
+    std::optional<mail::SmtpSettings> smtp;
 };
+
+// The workspace database inside the data folder.
+[[nodiscard]] std::filesystem::path database_file(const Options& options);
 
 // The usage text printed by --help and after a bad option.
 [[nodiscard]] std::string usage();

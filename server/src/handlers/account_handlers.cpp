@@ -69,9 +69,16 @@ Outcome<Reply> session(RequestContext& ctx) {
                        {"workspaceId", ctx.principal->workspace_id ? Json(*ctx.principal->workspace_id) : Json()}});
 }
 
+std::unexpected<ApiError> too_many(const std::string& what, Seconds wait) {
+    return api_error(429, "RATE_LIMITED", what + " Try again in " + retry_wait_text(wait) + ".");
+}
+
 Outcome<Reply> demo_sign_in(RequestContext& ctx) {
     if (!ctx.options.demo) {
         return api_error(403, "DEMO_DISABLED", "The demo workspace is not offered by this server.");
+    }
+    if (const auto wait = ctx.sign_in_limits.demos_per_client.attempt(ctx.client_address(), ctx.now)) {
+        return too_many("Too many demo workspaces were opened from this address.", *wait);
     }
     const auto result = accounts::demo_sign_in(ctx.db, ctx.now);
     Reply reply = json_reply({{"token", result.device_token}});
@@ -93,10 +100,24 @@ Outcome<Reply> social_sign_in(RequestContext&) {
 Outcome<Reply> magic_link(RequestContext& ctx) {
     const auto link = decode_sign_in_link(ctx.body);
     if (!link) return std::unexpected(link.error());
-    const std::string token = accounts::create_sign_in_link(ctx.db, *link, ctx.now);
-    // No mail transport: the development outbox is the server log.
-    ctx.log("outbox sign-in link for " + link->email + ": " + ctx.options.app_url +
-            "/api/auth/magic-link/verify?token=" + token);
+    if (const auto wait = ctx.sign_in_limits.links_per_client.attempt(ctx.client_address(), ctx.now)) {
+        return too_many("Too many sign-in links were asked for from this address.", *wait);
+    }
+    if (const auto wait = ctx.sign_in_limits.links_per_email.attempt(link->email, ctx.now)) {
+        return too_many("Too many sign-in links were asked for this e-mail address.", *wait);
+    }
+    const auto issued = accounts::create_sign_in_link(ctx.db, *link, ctx.now);
+    const auto url = ctx.options.app_url + "/api/auth/magic-link/verify?token=" + issued.token;
+    const auto sent = ctx.mail.send({link->email, "Your Kestrum sign-in link",
+                                     "Open this link to sign in to Kestrum:\n\n" + url +
+                                         "\n\nIt works once, for a short while. If you did not ask for it, ignore "
+                                         "this message."});
+    if (!sent) {
+        deliveries::record_sending(ctx.db, issued.delivery_id, "failed", "MAIL_FAILED");
+        ctx.log("mail of delivery " + issued.delivery_id + " failed: " + sent.error());
+        return api_error(502, "MAIL_FAILED", "The sign-in link could not be sent. Try again in a moment.");
+    }
+    deliveries::record_sending(ctx.db, issued.delivery_id, ctx.mail.has_transport() ? "sent" : "outbox", std::nullopt);
     return ok_reply();
 }
 

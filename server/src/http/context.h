@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/sign_in_limits.h"
 #include "db/database.h"
 #include "domain.h"
 
@@ -44,11 +45,15 @@ struct RequestContext {
     bool secure = false;  // served over TLS
     const Options& options;
     std::function<void(const std::string&)> log;  // one line to the server log
+    SignInLimits& sign_in_limits;
+    const mail::Mailer& mail;
 
     [[nodiscard]] const std::string& workspace() const { return *principal->workspace_id; }
     [[nodiscard]] const std::string& param(std::size_t i) const { return params.at(i); }
     [[nodiscard]] std::string header(const std::string& name) const;
     [[nodiscard]] std::string query(const std::string& name) const;
+    // The peer's IP address, as the socket reports it.
+    [[nodiscard]] std::string client_address() const;
 };
 
 using Handler = std::function<Outcome<Reply>(RequestContext&)>;

@@ -169,17 +169,17 @@ void revoke_all_credentials(db::Connection& db, const std::string& user_id, Seco
     tx.commit();
 }
 
-std::string create_sign_in_link(db::Connection& db, const store::SignInLink& link, Seconds now) {
+IssuedLink create_sign_in_link(db::Connection& db, const store::SignInLink& link, Seconds now) {
     const std::string token = new_token();
     db::Transaction tx(db);
     store::insert_sign_in_link(db, hash_token(token), link, now, now + kSignInLinkLifetime);
     const auto user_id = store::find_user_by_email(db, link.email);
     std::optional<std::string> workspace_id;
     if (user_id) workspace_id = store::user_workspace(db, *user_id);
-    store::insert_delivery(db, workspace_id, user_id, "sign_in_link", link.email, "Your Kestrum sign-in link",
-                           "outbox", now);
+    auto delivery_id = store::insert_delivery(db, workspace_id, user_id, "sign_in_link", link.email,
+                                              "Your Kestrum sign-in link", "queued", now);
     tx.commit();
-    return token;
+    return {token, std::move(delivery_id)};
 }
 
 Outcome<LinkSignIn> use_sign_in_link(db::Connection& db, const std::string& token, Seconds now) {

@@ -62,8 +62,12 @@ struct NewDevice {
 // Ends every credential of the user, browser sessions included.
 void revoke_all_credentials(db::Connection& db, const std::string& user_id, Seconds now);
 
-// Records an e-mail sign-in link and returns its single-use token.
-[[nodiscard]] std::string create_sign_in_link(db::Connection& db, const store::SignInLink& link, Seconds now);
+// A sign-in link recorded with its delivery, waiting to be mailed.
+struct IssuedLink {
+    std::string token;  // single use; only ever in the mail itself
+    std::string delivery_id;
+};
+[[nodiscard]] IssuedLink create_sign_in_link(db::Connection& db, const store::SignInLink& link, Seconds now);
 
 struct LinkSignIn {
     std::string session_token;

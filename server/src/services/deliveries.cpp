@@ -39,4 +39,11 @@ Outcome<void> retry(db::Connection& db, const std::string& workspace_id, const s
     return {};
 }
 
+void record_sending(db::Connection& db, const std::string& id, const std::string& state,
+                    const std::optional<std::string>& error_code) {
+    db::Transaction tx(db);
+    store::set_delivery_state(db, id, state, error_code);
+    tx.commit();
+}
+
 }  // namespace kes::server::deliveries

@@ -4,6 +4,7 @@
 // delivery is listed with the state "outbox". Runs its own transaction.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "db/database.h"
@@ -19,5 +20,10 @@ namespace kes::server::deliveries {
 // (409) so a mail is never sent twice. `outbox` receives the outbox line.
 [[nodiscard]] Outcome<void> retry(db::Connection& db, const std::string& workspace_id, const std::string& user_id,
                                   const std::string& id, const std::function<void(const std::string&)>& outbox);
+
+// Records how sending a delivery went: "sent" through a transport, "outbox"
+// when it went to the development outbox, "failed" with its error code.
+void record_sending(db::Connection& db, const std::string& id, const std::string& state,
+                    const std::optional<std::string>& error_code);
 
 }  // namespace kes::server::deliveries

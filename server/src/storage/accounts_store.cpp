@@ -188,12 +188,15 @@ std::optional<SignInLink> use_sign_in_link(db::Connection& db, const std::string
     return link;
 }
 
-void insert_delivery(db::Connection& db, const std::optional<std::string>& workspace_id,
-                     const std::optional<std::string>& user_id, const std::string& kind, const std::string& recipient,
-                     const std::string& subject, const std::string& state, Seconds now) {
+std::string insert_delivery(db::Connection& db, const std::optional<std::string>& workspace_id,
+                            const std::optional<std::string>& user_id, const std::string& kind,
+                            const std::string& recipient, const std::string& subject, const std::string& state,
+                            Seconds now) {
+    auto id = new_uuid();
     db.exec("INSERT INTO deliveries (id, workspace_id, user_id, kind, recipient, subject, state, created_at) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-            new_uuid(), workspace_id, user_id, kind, recipient, subject, state, now);
+            id, workspace_id, user_id, kind, recipient, subject, state, now);
+    return id;
 }
 
 std::vector<DeliveryRow> list_deliveries(db::Connection& db, const std::string& workspace_id,

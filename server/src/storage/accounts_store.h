@@ -98,7 +98,8 @@ struct DeliveryRow {
     std::optional<std::string> error_code;
     Seconds created_at = 0;
 };
-void insert_delivery(db::Connection& db, const std::optional<std::string>& workspace_id,
+// Returns the new delivery's id.
+std::string insert_delivery(db::Connection& db, const std::optional<std::string>& workspace_id,
                      const std::optional<std::string>& user_id, const std::string& kind, const std::string& recipient,
                      const std::string& subject, const std::string& state, Seconds now);
 [[nodiscard]] std::vector<DeliveryRow> list_deliveries(db::Connection& db, const std::string& workspace_id,

@@ -1,0 +1,104 @@
+// What one client may hold of the server: body and header caps, time-outs for
+// idle connections, and a bounded number of connections with a clear refusal.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "test_server.h"
+
+namespace kes::server::testing {
+namespace {
+
+// A connection that says nothing, holding a worker until the server drops it.
+class SilentConnection {
+public:
+    explicit SilentConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~SilentConnection() { ::close(fd_); }
+    SilentConnection(const SilentConnection&) = delete;
+    SilentConnection& operator=(const SilentConnection&) = delete;
+
+    [[nodiscard]] bool connected() const { return connected_; }
+    // Blocks until the server closes the connection; true when it did.
+    bool wait_until_dropped() {
+        char byte = 0;
+        return ::recv(fd_, &byte, 1, 0) == 0;
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+};
+
+HttpLimits small_limits() {
+    HttpLimits limits;
+    limits.workers = 1;
+    limits.waiting_connections = 0;
+    limits.max_body_bytes = 1024;
+    limits.max_header_bytes = 2048;
+    limits.read_timeout_seconds = 1;
+    limits.keep_alive_seconds = 1;
+    return limits;
+}
+
+TEST(HttpLimits, OversizedBodiesAndHeadersAreRefusedWithTheEnvelope) {
+    TestServer server(true, "", {}, small_limits());
+    httplib::Client client("127.0.0.1", server.port());
+    struct Case {
+        const char* name;
+        httplib::Headers headers;
+        std::string body;
+        int status;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"a body within the cap", {}, "{}", 200, ""},
+        {"a body over the cap", {}, std::string(2048, ' '), 413, "PAYLOAD_TOO_LARGE"},
+        {"headers over the cap", {{"X-One", std::string(1000, 'a')}, {"X-Two", std::string(1000, 'b')},
+                                  {"X-Three", std::string(1000, 'c')}}, "{}", 431, "HEADERS_TOO_LARGE"},
+    };
+    for (const auto& c : cases) {
+        auto headers = c.headers;
+        headers.emplace("Origin", server.app_url());
+        auto r = client.Post("/api/sign-out", headers, c.body, "application/json");
+        ASSERT_TRUE(r) << c.name;
+        EXPECT_EQ(r->status, c.status) << c.name;
+        const auto body = Json::parse(r->body, nullptr, false);
+        ASSERT_TRUE(body.is_object()) << c.name << ": " << r->body;
+        if (c.status != 200) EXPECT_EQ(body["error"]["code"], c.code) << c.name;
+    }
+}
+
+TEST(HttpLimits, ConnectionsBeyondTheBoundAreRefusedAndIdleOnesTimeOut) {
+    TestServer server(true, "", {}, small_limits());
+    SilentConnection idle(server.port());
+    ASSERT_TRUE(idle.connected());
+    // The one worker is held by the silent connection and nothing may wait: refused at once.
+    httplib::Client client("127.0.0.1", server.port());
+    auto busy = client.Get("/api/config");
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(busy->status, 503);
+    EXPECT_EQ(Json::parse(busy->body)["error"]["code"], "SERVER_BUSY");
+    // The silent client is dropped after the time-out, which frees the worker
+    // (a moment after the close, so a refusal or two may still come first).
+    EXPECT_TRUE(idle.wait_until_dropped());
+    int status = 0;
+    for (int attempt = 0; attempt < 1000 && status != 200; ++attempt) {
+        auto r = client.Get("/api/config");
+        ASSERT_TRUE(r);
+        status = r->status;
+    }
+    EXPECT_EQ(status, 200);
+}
+
+}  // namespace
+}  // namespace kes::server::testing
