@@ -182,7 +182,8 @@ TEST(HourBuckets, ASplitDividesTheCoverageHeldAndNeverDrawsMore) {
     EXPECT_EQ(entry(later)["covered_seconds"], 900);
     EXPECT_EQ(balance(), 3'600) << "the split draws nothing from the bucket";
     std::int64_t sum = 0;
-    for (const auto& row : server.get("/api/v1/buckets/" + bucket + "/ledger", bearer(b.token)).body) {
+    const auto rows = server.get("/api/v1/buckets/" + bucket + "/ledger", bearer(b.token)).body;
+    for (const auto& row : rows) {
         sum += row["seconds"].get<std::int64_t>();
     }
     EXPECT_EQ(sum, 3'600);

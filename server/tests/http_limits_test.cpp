@@ -39,10 +39,10 @@ private:
     bool connected_ = false;
 };
 
-HttpLimits small_limits() {
+HttpLimits small_limits(std::size_t waiting) {
     HttpLimits limits;
     limits.workers = 1;
-    limits.waiting_connections = 0;
+    limits.waiting_connections = waiting;
     limits.max_body_bytes = 1024;
     limits.max_header_bytes = 2048;
     limits.read_timeout_seconds = 1;
@@ -51,7 +51,7 @@ HttpLimits small_limits() {
 }
 
 TEST(HttpLimits, OversizedBodiesAndHeadersAreRefusedWithTheEnvelope) {
-    TestServer server(true, "", {}, small_limits());
+    TestServer server(true, "", {}, small_limits(4));
     httplib::Client client("127.0.0.1", server.port());
     struct Case {
         const char* name;
@@ -74,12 +74,14 @@ TEST(HttpLimits, OversizedBodiesAndHeadersAreRefusedWithTheEnvelope) {
         EXPECT_EQ(r->status, c.status) << c.name;
         const auto body = Json::parse(r->body, nullptr, false);
         ASSERT_TRUE(body.is_object()) << c.name << ": " << r->body;
-        if (c.status != 200) EXPECT_EQ(body["error"]["code"], c.code) << c.name;
+        if (c.status != 200) {
+            EXPECT_EQ(body["error"]["code"], c.code) << c.name;
+        }
     }
 }
 
 TEST(HttpLimits, ConnectionsBeyondTheBoundAreRefusedAndIdleOnesTimeOut) {
-    TestServer server(true, "", {}, small_limits());
+    TestServer server(true, "", {}, small_limits(0));
     SilentConnection idle(server.port());
     ASSERT_TRUE(idle.connected());
     // The one worker is held by the silent connection and nothing may wait: refused at once.

@@ -46,7 +46,7 @@ public:
     ~FakeSmtp() {
         ::shutdown(fd_, SHUT_RDWR);
         ::close(fd_);
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
     FakeSmtp(const FakeSmtp&) = delete;
     FakeSmtp& operator=(const FakeSmtp&) = delete;

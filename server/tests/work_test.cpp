@@ -205,7 +205,9 @@ TEST(Entries, OverlapFlagsFollowDeletionRetimingAndSplits) {
         };
         EXPECT_EQ(flag(a.body["id"]), c.a) << c.name;
         EXPECT_EQ(flag(b.body["id"]), c.b) << c.name;
-        if (changed.body.contains("id")) EXPECT_EQ(flag(changed.body["id"]), c.a_second) << c.name;
+        if (changed.body.contains("id")) {
+            EXPECT_EQ(flag(changed.body["id"]), c.a_second) << c.name;
+        }
     }
 }
 
@@ -295,7 +297,8 @@ TEST(Clients, AnArchivedClientsProjectsTakeNoNewWork) {
     }
     // Switching onto its project is new work too; the work already recorded can still be reviewed.
     Json other;
-    for (const auto& p : server.get(snapshot_path(), bearer(w.token)).body["projects"]) {
+    const auto projects = server.get(snapshot_path(), bearer(w.token)).body["projects"];
+    for (const auto& p : projects) {
         if (p["client_id"] != w.client && p["status"] == "active") other = p["id"];
     }
     auto running = server.post("/api/v1/timer", {{"action", "start"}, {"projectId", other}}, bearer(w.token));
