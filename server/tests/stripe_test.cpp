@@ -31,7 +31,7 @@ struct Sandbox {
         std::string link;
         {
             auto db = server.app().pool().acquire();
-            link = accounts::create_sign_in_link(*db, {"owner@studio.example", "/today", "/onboard"}, std::time(nullptr));
+            link = accounts::create_sign_in_link(*db, {"owner@studio.example", "/today", "/onboard"}, std::time(nullptr)).token;
         }
         cookie = cookie_of(server.get("/api/auth/magic-link/verify?token=" + link));
         EXPECT_EQ(post("/api/onboard", {{"name", "Sandbox Studio"}, {"businessEmail", "owner@studio.example"},
