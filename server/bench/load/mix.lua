@@ -1,0 +1,26 @@
+-- A day's mix for wrk: four snapshot reads to one new time entry, each entry
+-- at its own time with a fresh idempotency key. wrk.token is set by load.sh.
+local token = os.getenv("KES_LOAD_TOKEN")
+local project = os.getenv("KES_LOAD_PROJECT")
+local counter = 0
+local thread_id = 0
+
+setup = function(thread)
+  thread:set("thread_id", thread_id)
+  thread_id = thread_id + 1
+end
+
+request = function()
+  counter = counter + 1
+  local headers = { ["Authorization"] = "Bearer " .. token }
+  if counter % 5 ~= 0 then
+    return wrk.format("GET", "/api/v1/snapshot?from=2026-12-01&to=2027-01-01", headers)
+  end
+  local start = 1700000000 + (thread_id * 10000000) + counter * 60
+  headers["Content-Type"] = "application/json"
+  headers["Idempotency-Key"] = "load-" .. thread_id .. "-" .. counter
+  local body = string.format(
+    '{"projectId":"%s","description":"Load","startedAt":"%s","endedAt":"%s","acknowledgeOverlap":true}',
+    project, os.date("!%Y-%m-%dT%H:%M:%SZ", start), os.date("!%Y-%m-%dT%H:%M:%SZ", start + 30))
+  return wrk.format("POST", "/api/v1/entries", headers, body)
+end
