@@ -83,7 +83,8 @@ secret_service_running() {
 # programs already built there and the interface in dist/; it goes to
 # build/<kind>/packages/.
 make_package() {
-  local kind=$1 log="$root/build/package-$kind.log"
+  local kind=$1
+  local log="$root/build/package-$kind.log"
   echo "build: package ($kind)"
   rm -f "$root/build/$kind/packages/"kestrum_*.deb
   if ! (cd "$root/build/$kind" && cpack -G DEB) >"$log" 2>&1; then
