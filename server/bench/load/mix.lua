@@ -1,13 +1,17 @@
 -- A day's mix for wrk: four snapshot reads to one new time entry, each entry
--- at its own time with a fresh idempotency key. wrk.token is set by load.sh.
+-- at its own time with a fresh idempotency key. load.sh passes the token and
+-- project in the environment.
 local token = os.getenv("KES_LOAD_TOKEN")
 local project = os.getenv("KES_LOAD_PROJECT")
 local counter = 0
-local thread_id = 0
+local threads_made = 0
+
+-- Globals: setup sets each thread's own thread_id, which keeps its keys apart.
+thread_id = 0
 
 setup = function(thread)
-  thread:set("thread_id", thread_id)
-  thread_id = thread_id + 1
+  thread:set("thread_id", threads_made)
+  threads_made = threads_made + 1
 end
 
 request = function()
