@@ -5,7 +5,7 @@ import { mkdirSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
-import { launchBrowser } from "./support/browser.mjs";
+import { launchBrowser, openDemoWorkspace } from "./support/browser.mjs";
 import { startServer } from "./support/server.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
@@ -22,11 +22,7 @@ const SEEDED = "Session Harbor dashboard feature/csv-export";
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
   browser = await launchBrowser();
-  const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
-  context.setDefaultTimeout(10_000);
-  page = await context.newPage();
-  await page.goto(`${server.url}/development`);
-  await page.getByRole("button", { name: "Explore the demo workspace" }).click();
+  page = await openDemoWorkspace(browser, `${server.url}/development`);
   await page.getByText("DEMO WORKSPACE").waitFor();
 });
 

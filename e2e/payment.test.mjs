@@ -9,7 +9,7 @@ import { mkdirSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
-import { launchBrowser } from "./support/browser.mjs";
+import { launchBrowser, openDemoWorkspace, goToScreen } from "./support/browser.mjs";
 import { startServer } from "./support/server.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
@@ -28,10 +28,7 @@ async function tileValue(label) {
   return (await tile.locator(".metric-value").textContent()).trim();
 }
 
-async function go(path) {
-  await page.getByRole("navigation", { name: "Workspace" }).getByRole("link", { name: new RegExp(`^${path}`) }).click();
-  await page.locator(".breadcrumb", { hasText: path }).waitFor();
-}
+const go = (name) => goToScreen(page, name);
 
 const dollars = (text) => Number(text.replace(/[^0-9.]/g, ""));
 
@@ -41,11 +38,7 @@ const pdfPages = (pdf) => (pdf.toString("latin1").match(/\/Type\s*\/Page(?!s)/g)
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
   browser = await launchBrowser();
-  const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
-  context.setDefaultTimeout(10_000);
-  page = await context.newPage();
-  await page.goto(`${server.url}/reports`);
-  await page.getByRole("button", { name: "Explore the demo workspace" }).click();
+  page = await openDemoWorkspace(browser, `${server.url}/reports`);
   await page.locator(".metric-tile").first().waitFor();
 });
 

@@ -6,7 +6,7 @@
 namespace kes::cli {
 namespace {
 
-const std::array<CommandSpec, 11> specs = {{
+const std::array<CommandForm, 11> forms = {{
     {"login", {}, {}, {}, "store a CLI credential in the system keychain",
      "Usage: kes login\n"
      "\n"
@@ -78,11 +78,11 @@ bool contains(const std::vector<std::string_view>& list, std::string_view name) 
 
 }  // namespace
 
-std::span<const CommandSpec> command_specs() { return specs; }
+std::span<const CommandForm> command_forms() { return forms; }
 
-const CommandSpec* find_command(std::string_view name) {
-    for (const auto& spec : specs) {
-        if (spec.name == name) return &spec;
+const CommandForm* find_command(std::string_view name) {
+    for (const auto& form : forms) {
+        if (form.name == name) return &form;
     }
     return nullptr;
 }
@@ -98,15 +98,15 @@ Result<Invocation> parse_arguments(std::span<const std::string> args) {
     for (const auto& arg : args) {
         if (arg == "--help" || arg == "-h") call.help = true;
     }
-    const CommandSpec* spec = nullptr;
+    const CommandForm* form = nullptr;
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") continue;
         if (!arg.starts_with("-") || arg == "-") {
             if (call.command.empty()) {
-                spec = find_command(arg);
-                if (spec == nullptr) {
+                form = find_command(arg);
+                if (form == nullptr) {
                     if (call.help) continue;
                     return fail("Unknown command \"" + arg + "\". " + help_hint(""));
                 }
@@ -117,11 +117,11 @@ Result<Invocation> parse_arguments(std::span<const std::string> args) {
             continue;
         }
         if (call.help) continue;
-        if (spec == nullptr) return fail("Give a command before its options. " + help_hint(""));
+        if (form == nullptr) return fail("Give a command before its options. " + help_hint(""));
         if (!arg.starts_with("--")) return fail("Unknown option \"" + arg + "\". " + help_hint(call.command));
         const auto equals = arg.find('=');
         const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-        if (contains(spec->value_options, name)) {
+        if (contains(form->value_options, name)) {
             std::string value;
             if (equals != std::string::npos) {
                 value = arg.substr(equals + 1);
@@ -132,7 +132,7 @@ Result<Invocation> parse_arguments(std::span<const std::string> args) {
             }
             if (call.values.contains(name)) return fail("--" + name + " was given twice.");
             call.values.emplace(name, std::move(value));
-        } else if (contains(spec->flags, name) && equals == std::string::npos) {
+        } else if (contains(form->flags, name) && equals == std::string::npos) {
             call.flags.insert(name);
         } else {
             return fail("Unknown option \"" + arg + "\". " + help_hint(call.command));
@@ -154,8 +154,8 @@ Result<Invocation> parse_arguments(std::span<const std::string> args) {
         // Not echoed: a credential pasted here must not be repeated on screen or in logs.
         return fail("kes " + call.command + " takes no arguments besides its options. " + help_hint(call.command));
     }
-    if (spec != nullptr) {
-        for (const auto option : spec->required) {
+    if (form != nullptr) {
+        for (const auto option : form->required) {
             if (!call.values.contains(option)) {
                 return fail("kes " + call.command + " needs --" + std::string(option) + ". " + help_hint(call.command));
             }
@@ -172,10 +172,10 @@ std::string overview_help() {
         "repository links and commit metadata.\n"
         "\n"
         "Commands:\n";
-    for (const auto& spec : specs) {
-        std::string name(spec.name);
+    for (const auto& form : forms) {
+        std::string name(form.name);
         name.resize(10, ' ');
-        text += "  " + name + std::string(spec.summary) + "\n";
+        text += "  " + name + std::string(form.summary) + "\n";
     }
     text +=
         "\n"
@@ -189,6 +189,6 @@ std::string overview_help() {
     return text;
 }
 
-std::string command_help(const CommandSpec& spec) { return std::string(spec.help); }
+std::string command_help(const CommandForm& form) { return std::string(form.help); }
 
 }  // namespace kes::cli

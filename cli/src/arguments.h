@@ -14,7 +14,7 @@
 
 namespace kes::cli {
 
-struct CommandSpec {
+struct CommandForm {
     std::string_view name;
     std::vector<std::string_view> value_options;  // without the leading "--"
     std::vector<std::string_view> flags;
@@ -24,8 +24,8 @@ struct CommandSpec {
 };
 
 // Every command, in the order the overview lists them.
-[[nodiscard]] std::span<const CommandSpec> command_specs();
-[[nodiscard]] const CommandSpec* find_command(std::string_view name);
+[[nodiscard]] std::span<const CommandForm> command_forms();
+[[nodiscard]] const CommandForm* find_command(std::string_view name);
 
 struct Invocation {
     std::string command;  // empty: no command given
@@ -42,6 +42,6 @@ struct Invocation {
 
 // The overview printed by `kes --help`, and a command's own help.
 [[nodiscard]] std::string overview_help();
-[[nodiscard]] std::string command_help(const CommandSpec& spec);
+[[nodiscard]] std::string command_help(const CommandForm& form);
 
 }  // namespace kes::cli

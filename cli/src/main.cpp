@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
         return exit_with(ExitCode::usage);
     }
     if (call->help) {
-        const auto* spec = kes::cli::find_command(call->command);
-        std::cout << (spec ? kes::cli::command_help(*spec) : kes::cli::overview_help());
+        const auto* form = kes::cli::find_command(call->command);
+        std::cout << (form ? kes::cli::command_help(*form) : kes::cli::overview_help());
         return exit_with(ExitCode::success);
     }
     if (call->command.empty()) {

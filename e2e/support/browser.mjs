@@ -19,3 +19,19 @@ export function launchBrowser() {
     ],
   });
 }
+
+/** A fresh page at `url`, signed in to the demo workspace from its sign-in screen. */
+export async function openDemoWorkspace(browser, url) {
+  const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+  context.setDefaultTimeout(10_000);
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.getByRole("button", { name: "Explore the demo workspace" }).click();
+  return page;
+}
+
+/** Follows the sidebar link whose name starts with `name` and waits for its screen. */
+export async function goToScreen(page, name) {
+  await page.getByRole("navigation", { name: "Workspace" }).getByRole("link", { name: new RegExp(`^${name}`) }).click();
+  await page.locator(".breadcrumb", { hasText: name }).waitFor();
+}
