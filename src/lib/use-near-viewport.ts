@@ -9,18 +9,10 @@ export interface NearViewportWatcher {
 
 /**
  * One observer for a whole list. Without IntersectionObserver (a test's DOM)
- * every element counts as near at once.
+ * there is no watcher, so every element is near from its first render.
  */
-export function nearViewportWatcher(margin = "800px"): NearViewportWatcher {
-  if (typeof IntersectionObserver === "undefined") {
-    return {
-      watch: (_element, near) => {
-        near();
-        return () => {};
-      },
-      disconnect: () => {},
-    };
-  }
+export function nearViewportWatcher(margin = "800px"): NearViewportWatcher | null {
+  if (typeof IntersectionObserver === "undefined") return null;
   const waiting = new Map<Element, () => void>();
   let observer: IntersectionObserver | undefined;
   // Made at the first watch: the list may scroll inside a container of the

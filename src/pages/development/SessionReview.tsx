@@ -32,7 +32,7 @@ export function SessionReview({ choices }: { choices: ProjectChoices }) {
   const set = (change: Partial<SessionFilters>) => setFilters((now) => ({ ...now, ...change }));
   const moment = useMemo(() => momentText(deviceTimeZone()), []);
   const [watcher] = useState(() => nearViewportWatcher());
-  useEffect(() => () => watcher.disconnect(), [watcher]);
+  useEffect(() => () => watcher?.disconnect(), [watcher]);
 
   const { projects, clients, repositories, workspace } = snapshot;
   const pricing = useMemo<Pricing>(
