@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "mail/mail_message.h"
+#include "payment_fixture.h"
 #include "test_server.h"
 
 namespace kes::server::testing {
@@ -163,6 +164,30 @@ TEST(Mail, ARefusedMessageFailsTheRequestAndIsListedAsFailed) {
     ASSERT_TRUE(cur.next());
     EXPECT_EQ(cur.get<std::string>(0), "failed");
     EXPECT_EQ(cur.get<std::string>(1), "MAIL_FAILED");
+}
+
+TEST(Mail, AnIssuedInvoiceIsMailedToTheClientByTheServersWorker) {
+    FakeSmtp smtp(false);
+    TestServer server(true, "", {}, {}, [&](Options& o) {
+        mail_through(smtp)(o);
+        o.issuance_interval = std::chrono::milliseconds(10);
+    });
+    Payments p(server);
+    const auto id = p.draft_invoice();
+    ASSERT_EQ(p.approve(id).status, 200);
+    const auto& transcript = smtp.transcript();
+    EXPECT_NE(transcript.find("RCPT TO:<ap@ledger.example>"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("Subject: Invoice "), std::string::npos) << transcript;
+    // The delivery is marked once the worker hears back from the relay.
+    std::string state;
+    for (int i = 0; i < 500 && state != "sent"; ++i) {
+        state = p.count("SELECT COUNT(*) FROM deliveries WHERE kind = 'invoice' AND state = 'sent' AND recipient = ?",
+                        "ap@ledger.example") == 1
+                    ? "sent"
+                    : "";
+        if (state.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(state, "sent");
 }
 
 TEST(Mail, WithoutATransportTheOutboxLogsTheLinkOnce) {

@@ -116,7 +116,8 @@ App::App(Options options)
     pool_ = std::make_unique<db::Pool>(file, kPoolSize);
     add_all_routes(router_);
     billing_clock_ = std::make_unique<BillingClock>(*pool_, log_);
-    issuance_worker_ = std::make_unique<IssuanceWorker>(*pool_, log_, providers::standard_providers(options_.payments),
+    issuance_worker_ = std::make_unique<IssuanceWorker>(*pool_, log_, mailer_,
+                                                         providers::standard_providers(options_.payments),
                                                          options_.issuance_interval);
 }
 

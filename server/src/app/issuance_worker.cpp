@@ -4,25 +4,32 @@
 #include <exception>
 #include <mutex>
 
+#include "services/deliveries.h"
 #include "services/issuance.h"
 
 namespace kes::server {
 
-IssuanceWorker::IssuanceWorker(db::Pool& pool, Log& log, providers::ProviderFactory providers,
-                               std::chrono::milliseconds interval)
-    : thread_([&pool, &log, providers = std::move(providers), interval](std::stop_token stop) {
+IssuanceWorker::IssuanceWorker(db::Pool& pool, Log& log, const mail::Mailer& mailer,
+                               providers::ProviderFactory providers, std::chrono::milliseconds interval)
+    : thread_([&pool, &log, &mailer, providers = std::move(providers), interval](std::stop_token stop) {
           std::mutex mutex;
           std::condition_variable_any wake;
-          const auto outbox = [&log](const std::string& line) { log.line(line); };
           while (!stop.stop_requested()) {
               try {
                   auto lease = pool.acquire();
+                  const issuance::SendMail send = [&](const mail::MailMessage& message, const std::string& id) {
+                      const auto sent = mailer.send(message);
+                      if (!sent) log.line("mail of delivery " + id + " failed: " + sent.error());
+                      const char* state = !sent ? "failed" : mailer.has_transport() ? "sent" : "outbox";
+                      deliveries::record_sending(*lease, id, state,
+                                                 sent ? std::nullopt : std::optional<std::string>("MAIL_FAILED"));
+                  };
                   while (!stop.stop_requested() &&
                          issuance::run_next(*lease, providers,
                                             std::chrono::duration_cast<std::chrono::seconds>(
                                                 std::chrono::system_clock::now().time_since_epoch())
                                                 .count(),
-                                            outbox)) {
+                                            send)) {
                   }
               } catch (const std::exception& e) {
                   // The operation's lease runs out and the next look takes it again.

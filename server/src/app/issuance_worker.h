@@ -9,13 +9,15 @@
 
 #include "app/log.h"
 #include "db/database.h"
+#include "mail/mailer.h"
 #include "providers/payment_provider.h"
 
 namespace kes::server {
 
 class IssuanceWorker {
 public:
-    IssuanceWorker(db::Pool& pool, Log& log, providers::ProviderFactory providers,
+    // `mailer` sends each issued invoice's e-mail; it must outlive the worker.
+    IssuanceWorker(db::Pool& pool, Log& log, const mail::Mailer& mailer, providers::ProviderFactory providers,
                    std::chrono::milliseconds interval = std::chrono::seconds(1));
     IssuanceWorker(const IssuanceWorker&) = delete;
     IssuanceWorker& operator=(const IssuanceWorker&) = delete;

@@ -73,8 +73,13 @@ Settled settle(const Results& r) {
     return s;
 }
 
+struct OutgoingMail {
+    mail::MailMessage message;
+    std::string delivery_id;
+};
+
 // The invoice goes out: its number, the provider's pages and the e-mail to the client.
-std::string issue_invoice(db::Connection& db, const std::string& ws, store::InvoiceRow& invoice,
+OutgoingMail issue_invoice(db::Connection& db, const std::string& ws, store::InvoiceRow& invoice,
                           const providers::IssueResult& issued, Seconds now) {
     invoice.number = billing::invoice_number(store::next_invoice_sequence(db, ws));
     invoice.issuance_state = "issued";
@@ -84,13 +89,15 @@ std::string issue_invoice(db::Connection& db, const std::string& ws, store::Invo
     store::update_invoice(db, ws, invoice, now);
     store::add_invoice_event(db, invoice.id, "invoice.issued", invoice.revision, now);
     const auto subject = "Invoice " + *invoice.number + " from " + invoice.business.name;
-    store::insert_delivery(db, ws, std::nullopt, "invoice", invoice.client.email, subject, "outbox", now);
+    auto delivery_id = store::insert_delivery(db, ws, std::nullopt, "invoice", invoice.client.email, subject, "queued", now);
     store::add_invoice_event(db, invoice.id, "email.sent", invoice.revision, now);
-    return "outbox invoice to " + invoice.client.email + ": " + subject;
+    std::string text = "Invoice " + *invoice.number + " from " + invoice.business.name + " is ready.\n";
+    if (issued.url) text += "\nView and pay it here:\n" + *issued.url + "\n";
+    return {{invoice.client.email, subject, std::move(text)}, std::move(delivery_id)};
 }
 
 void apply(db::Connection& db, const std::string& ws, store::InvoiceRow& invoice, const Results& r, Seconds now,
-           std::vector<std::string>& mail) {
+           std::vector<OutgoingMail>& mail) {
     if (r.issued) {
         if (r.issued->end == CallEnd::Done) {
             mail.push_back(issue_invoice(db, ws, invoice, *r.issued, now));
@@ -142,7 +149,7 @@ std::optional<store::OperationRow> claim_next(db::Connection& db, const std::str
 }
 
 void carry_out(db::Connection& db, const providers::ProviderFactory& providers, const store::OperationRow& claimed,
-               Seconds now, const std::function<void(const std::string&)>& outbox) {
+               Seconds now, const SendMail& send) {
     const auto& ws = claimed.workspace_id;
     std::optional<store::InvoiceRow> before;
     {
@@ -158,7 +165,7 @@ void carry_out(db::Connection& db, const providers::ProviderFactory& providers, 
     }
 
     const auto settled = settle(results);
-    std::vector<std::string> mail;
+    std::vector<OutgoingMail> mail;
     db::Transaction tx(db);
     if (!store::finish_operation(db, claimed, settled.state, settled.error_code, settled.reference, now)) {
         return;  // another worker holds it now; it writes the outcome
@@ -169,14 +176,13 @@ void carry_out(db::Connection& db, const providers::ProviderFactory& providers, 
         apply(db, ws, *invoice, results, now, mail);
     }
     tx.commit();
-    for (const auto& line : mail) outbox(line);
+    for (const auto& out : mail) send(out.message, out.delivery_id);
 }
 
-bool run_next(db::Connection& db, const providers::ProviderFactory& providers, Seconds now,
-              const std::function<void(const std::string&)>& outbox) {
+bool run_next(db::Connection& db, const providers::ProviderFactory& providers, Seconds now, const SendMail& send) {
     const auto claimed = claim_next(db, new_uuid(), now);
     if (!claimed) return false;
-    carry_out(db, providers, *claimed, now, outbox);
+    carry_out(db, providers, *claimed, now, send);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "domain.h"
+#include "mail/mail_message.h"
 #include "providers/payment_provider.h"
 #include "storage/payment_store.h"
 
@@ -25,12 +26,15 @@ inline constexpr Seconds kLease = 120;
 [[nodiscard]] std::optional<store::OperationRow> claim_next(db::Connection& db, const std::string& claim_id,
                                                             Seconds now, Seconds lease = kLease);
 
-// Carries out a claimed operation; the outbox receives the e-mail of an issued invoice.
+// Receives the e-mail of an issued invoice and the id of its delivery record,
+// after the issuing transaction has committed.
+using SendMail = std::function<void(const mail::MailMessage&, const std::string& delivery_id)>;
+
+// Carries out a claimed operation.
 void carry_out(db::Connection& db, const providers::ProviderFactory& providers, const store::OperationRow& claimed,
-               Seconds now, const std::function<void(const std::string&)>& outbox);
+               Seconds now, const SendMail& send);
 
 // claim_next then carry_out; false when nothing was ready.
-bool run_next(db::Connection& db, const providers::ProviderFactory& providers, Seconds now,
-              const std::function<void(const std::string&)>& outbox);
+bool run_next(db::Connection& db, const providers::ProviderFactory& providers, Seconds now, const SendMail& send);
 
 }  // namespace kes::server::issuance
