@@ -5,8 +5,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <vector>
 
 #include "test_server.h"
 
@@ -100,6 +105,55 @@ TEST(HttpLimits, ConnectionsBeyondTheBoundAreRefusedAndIdleOnesTimeOut) {
         status = r->status;
     }
     EXPECT_EQ(status, 200);
+}
+
+TEST(HttpLimits, ABurstOfClientsIsHeldByTheKernelUntilTheServerAcceptsThem) {
+    kes::testing::TempDir dir;
+    Options options;
+    options.port = 0;
+    options.data_dir = dir.path() / "data";
+    options.ui_dir = (dir.path() / "no-ui").string();
+    options.quiet = true;
+    App app(options);
+    HttpServer server(app);
+    const auto port = server.bind();
+    ASSERT_TRUE(port) << port.error();
+    // Bound but not serving, so nothing is accepted: every handshake of the burst
+    // must still complete, held in the listening queue (a short queue drops them).
+    constexpr int kBurst = 64;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(*port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<pollfd> clients;
+    for (int i = 0; i < kBurst; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        clients.push_back({fd, POLLOUT, 0});
+        const int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ASSERT_TRUE(rc == 0 || errno == EINPROGRESS);
+    }
+    // A dropped handshake stays pending; the deadline only bounds a failing run.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int connected = 0;
+    int pending = kBurst;
+    while (pending > 0 && std::chrono::steady_clock::now() < deadline) {
+        ::poll(clients.data(), clients.size(), 100);
+        for (auto& client : clients) {
+            if (client.fd < 0 || client.revents == 0) continue;
+            int error = -1;
+            socklen_t size = sizeof error;
+            ::getsockopt(client.fd, SOL_SOCKET, SO_ERROR, &error, &size);
+            if (error == 0) ++connected;
+            ::close(client.fd);
+            client.fd = -1;
+            --pending;
+        }
+    }
+    for (const auto& client : clients) {
+        if (client.fd >= 0) ::close(client.fd);
+    }
+    EXPECT_EQ(connected, kBurst);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // Transactions on a real SQLite file: a transaction inside another is a
-// savepoint, and a change with an idempotency key commits with its stored reply.
+// savepoint, writers are served in the order they come, and a change with an
+// idempotency key commits with its stored reply.
 
 #include <gtest/gtest.h>
 
-#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "db/database.h"
 #include "temp_dir.h"
@@ -21,8 +24,8 @@ std::int64_t count(db::Connection& db) {
 
 TEST(Transaction, InnerTransactionsAreSavepointsOfTheOuter) {
     kes::testing::TempDir dir;
-    std::mutex writer;
-    db::Connection db(dir / "t.sqlite3", &writer);
+    db::WriterQueue writers;
+    db::Connection db(dir / "t.sqlite3", &writers);
     db.run_script("CREATE TABLE items (name TEXT NOT NULL)");
     {
         db::Transaction outer(db);
@@ -49,11 +52,38 @@ TEST(Transaction, InnerTransactionsAreSavepointsOfTheOuter) {
         }
     }  // the outer rolls back what the inner kept
     EXPECT_EQ(count(db), 2);
-    // Nothing is left open: the writer lock is free and a new transaction starts.
-    EXPECT_TRUE(writer.try_lock());
-    writer.unlock();
+    // Nothing is left open: no writer holds a turn and a new transaction starts.
+    EXPECT_EQ(writers.in_line(), 0U);
     db::Transaction again(db);
     again.commit();
+}
+
+TEST(Transaction, WritersAreServedInTheOrderTheyCame) {
+    kes::testing::TempDir dir;
+    db::Pool pool(dir / "t.sqlite3", 6);
+    pool.acquire()->run_script("CREATE TABLE items (name TEXT NOT NULL)");
+    const db::WriterQueue& writers = pool.writers();
+    auto first = pool.acquire();
+    db::Transaction held(*first);
+    std::vector<std::thread> waiting;
+    for (int i = 1; i <= 5; ++i) {
+        waiting.emplace_back([&pool, i] {
+            auto conn = pool.acquire();
+            db::Transaction write(*conn);
+            conn->exec("INSERT INTO items (name) VALUES (?)", std::to_string(i));
+            write.commit();
+        });
+        // The next writer starts only once this one is in line behind the first.
+        while (writers.in_line() < static_cast<std::uint64_t>(i) + 1) std::this_thread::yield();
+    }
+    first->exec("INSERT INTO items (name) VALUES ('0')");
+    held.commit();
+    for (auto& t : waiting) t.join();
+    std::string order;
+    auto cur = first->query("SELECT name FROM items ORDER BY rowid");
+    while (cur.next()) order += cur.get<std::string>(0);
+    EXPECT_EQ(order, "012345");
+    EXPECT_EQ(writers.in_line(), 0U);
 }
 
 TEST(Transaction, AChangeAndItsStoredReplyCommitTogether) {

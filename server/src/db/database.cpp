@@ -35,7 +35,7 @@ std::string Cursor::text(int col) const {
     return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
 }
 
-Connection::Connection(const std::filesystem::path& file, std::mutex* write_lock) : write_lock_(write_lock) {
+Connection::Connection(const std::filesystem::path& file, WriterQueue* writers) : writers_(writers) {
     const int rc = sqlite3_open_v2(file.c_str(), &handle_,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -100,7 +100,7 @@ Transaction::Transaction(Connection& conn, bool write) : conn_(conn) {
         nested_ = true;
         conn_.exec("SAVEPOINT nested");
     } else {
-        if (write && conn_.write_lock_ != nullptr) writer_ = std::unique_lock(*conn_.write_lock_);
+        if (write && conn_.writers_ != nullptr) turn_ = WriterQueue::Turn(*conn_.writers_);
         conn_.exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
     }
     ++conn_.depth_;
@@ -126,11 +126,11 @@ void Transaction::commit() {
     conn_.exec(nested_ ? "RELEASE nested" : "COMMIT");
     done_ = true;
     --conn_.depth_;
-    if (writer_.owns_lock()) writer_.unlock();
+    turn_.release();
 }
 
 Pool::Pool(std::filesystem::path file, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) idle_.push_back(std::make_unique<Connection>(file, &write_lock_));
+    for (std::size_t i = 0; i < size; ++i) idle_.push_back(std::make_unique<Connection>(file, &writers_));
 }
 
 Pool::Lease::~Lease() {

@@ -25,6 +25,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "db/writer_queue.h"
+
 namespace kes::server::db {
 
 struct StorageError : std::runtime_error {
@@ -94,9 +96,9 @@ private:
 
 class Connection {
 public:
-    // `write_lock` (optional) serialises this process's writers, so they queue on a
-    // mutex instead of sleeping in SQLite's busy handler.
-    explicit Connection(const std::filesystem::path& file, std::mutex* write_lock = nullptr);
+    // `writers` (optional) serialises this process's writers in the order they
+    // come, instead of leaving them to SQLite's busy handler.
+    explicit Connection(const std::filesystem::path& file, WriterQueue* writers = nullptr);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -168,7 +170,7 @@ private:
     [[nodiscard]] std::expected<void, Duplicate> finish_insert(Cursor& cursor);
 
     sqlite3* handle_ = nullptr;
-    std::mutex* write_lock_ = nullptr;
+    WriterQueue* writers_ = nullptr;
     int depth_ = 0;  // open Transaction objects on this connection
     friend class Transaction;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
@@ -189,7 +191,7 @@ public:
 
 private:
     Connection& conn_;
-    std::unique_lock<std::mutex> writer_;
+    WriterQueue::Turn turn_;
     bool nested_ = false;
     bool done_ = false;
 };
@@ -215,12 +217,13 @@ public:
     };
 
     [[nodiscard]] Lease acquire();
+    [[nodiscard]] const WriterQueue& writers() const { return writers_; }
 
 private:
     void release(std::unique_ptr<Connection> conn);
 
     std::mutex mutex_;
-    std::mutex write_lock_;
+    WriterQueue writers_;
     std::condition_variable available_;
     std::vector<std::unique_ptr<Connection>> idle_;
 };

@@ -1,6 +1,7 @@
 #include "http/http_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include "http/api_error.h"
 
@@ -68,6 +69,14 @@ HttpServer::HttpServer(App& app, HttpLimits limits) : app_(app) {
     // Headers and body go out in separate writes; without this the body can wait
     // for a delayed acknowledgement of the headers.
     server_->set_tcp_nodelay(true);
+    // httplib listens with a backlog of 5, so a burst of clients connecting at once
+    // overflows it and the kernel drops their handshakes; they retry a second or
+    // more later. Its socket is noted here and listened on again, with a long
+    // backlog, once bound.
+    server_->set_socket_options([this](socket_t socket) {
+        httplib::default_socket_options(socket);
+        listening_socket_ = socket;
+    });
     // Errors httplib raises itself (an oversized body, a malformed request) get the envelope too.
     server_->set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (!response.body.empty()) return;
@@ -87,6 +96,7 @@ kes::Result<int> HttpServer::bind() {
     } else if (!server_->bind_to_port(o.listen, port)) {
         return kes::fail("Cannot listen on " + o.listen + " port " + std::to_string(port) + ".");
     }
+    if (::listen(listening_socket_, SOMAXCONN) != 0) return kes::fail("Cannot listen on " + o.listen + ".");
     return port;
 }
 

@@ -50,6 +50,8 @@ private:
     std::unique_ptr<httplib::Server> server_;
     // Made (and later deleted) by httplib when it starts serving.
     ConnectionQueue* connections_ = nullptr;
+    // The socket httplib made to listen on, once bound.
+    int listening_socket_ = -1;
 };
 
 }  // namespace kes::server
