@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Desktop figures of the real program under Xvfb (release build):
 #   bench desktop-first-load-ms: from process start to the main page's load
-#     event (--bench-first-load), the median of several runs;
+#     event (--bench-first-load), the median of several runs, with the median
+#     time at which the page was committed (its first bytes arrived, so the web
+#     process was up): before it is start-up, after it the page itself;
 #   bench desktop-idle-rss-mib: memory of the program plus its WebKit web and
 #     network processes after 30 seconds idle, as the sum of their PSS
 #     (proportional set size: shared pages are split among the processes that
@@ -37,23 +39,26 @@ tree_of() {
   for child in $(pgrep -P "$pid"); do tree_of "$child"; done
 }
 
+median() { printf '%s\n' "$@" | sort -n | sed -n "$(($# / 2 + 1))p"; }
+
 # First load.
-times=()
+times=() committed_times=()
 for i in $(seq "$runs"); do
   out="$work/first-load-$i.log"
   start=$(date +%s%N)
   timeout 60 "$program" --bench-first-load >"$out" 2>&1
   loaded=$(awk '/^loaded-at-ns / {print $2}' "$out")
+  committed=$(awk '/^committed-at-ns / {print $2}' "$out")
   if [ -z "$loaded" ]; then
     echo "desktop bench: run $i did not report its load (log: $out)" >&2
     tail -n 20 "$out" >&2
     exit 1
   fi
   times+=($(((loaded - start) / 1000000)))
+  committed_times+=($(((${committed:-$loaded} - start) / 1000000)))
 done
-sorted=($(printf '%s\n' "${times[@]}" | sort -n))
-echo "bench desktop-first-load-ms: ${sorted[$((runs / 2))]} ms"
-echo "  first-load runs (ms): ${times[*]}; load average $(load_average)"
+echo "bench desktop-first-load-ms: $(median "${times[@]}") ms"
+echo "  first-load runs (ms): ${times[*]}; page committed at $(median "${committed_times[@]}") ms (median); load average $(load_average)"
 
 # Idle memory.
 "$program" >"$work/idle.log" 2>&1 &
@@ -69,13 +74,14 @@ pids+=("${tree[@]}")
 pss_kib=0 rss_kib=0 uss_kib=0 names=()
 for p in "${tree[@]}"; do
   [ -r "/proc/$p/smaps_rollup" ] || continue
-  names+=("$(cat "/proc/$p/comm")")
-  pss_kib=$((pss_kib + $(awk '/^Pss:/ {print $2}' "/proc/$p/smaps_rollup")))
+  process_pss_kib=$(awk '/^Pss:/ {print $2}' "/proc/$p/smaps_rollup")
+  names+=("$(cat "/proc/$p/comm") $(((process_pss_kib + 512) / 1024))")
+  pss_kib=$((pss_kib + process_pss_kib))
   rss_kib=$((rss_kib + $(awk '/^Rss:/ {print $2}' "/proc/$p/smaps_rollup")))
   uss_kib=$((uss_kib + $(awk '/^Private_(Clean|Dirty):/ {n += $2} END {print n}' "/proc/$p/smaps_rollup")))
 done
 echo "bench desktop-idle-rss-mib: $(((pss_kib + 512) / 1024)) MiB"
-echo "  idle memory after ${idle_seconds} s: PSS sum, processes: ${names[*]}; RSS sum $(((rss_kib + 512) / 1024)) MiB, private (USS) sum $(((uss_kib + 512) / 1024)) MiB; load average $(load_average)"
+echo "  idle memory after ${idle_seconds} s: PSS sum, processes (MiB): $(IFS=,; echo "${names[*]}" | sed 's/,/, /g'); RSS sum $(((rss_kib + 512) / 1024)) MiB, private (USS) sum $(((uss_kib + 512) / 1024)) MiB; load average $(load_average)"
 kill "$main" 2>/dev/null
 wait "$main" 2>/dev/null
 exit 0

@@ -79,13 +79,19 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
                      data);
 }
 
-// --bench-first-load: prints when the main page has loaded, then quits.
-void report_load_and_quit(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-    if (event != WEBKIT_LOAD_FINISHED) return;
+void print_time(const char* label) {
     auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    std::printf("loaded-at-ns %lld\n",
+    std::printf("%s %lld\n", label,
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count()));
     std::fflush(stdout);
+}
+
+// --bench-first-load: prints when the main page's first bytes arrived (so its
+// web process is up) and when it has loaded, then quits.
+void report_load_and_quit(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_COMMITTED) print_time("committed-at-ns");
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    print_time("loaded-at-ns");
     g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(report_load_and_quit), nullptr);
     gtk_main_quit();
 }
