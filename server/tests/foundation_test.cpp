@@ -71,6 +71,10 @@ TEST(Foundation, OptionsTable) {
         {{}, true},
         {{"--port", "0", "--listen", "127.0.0.1", "--demo"}, true},
         {{"--listen", "0.0.0.0"}, false},  // plain http off loopback
+        {{"--listen", "::1"}, true},
+        {{"--listen", "localhost"}, true},
+        {{"--listen", "127.0.0.1.example.com"}, false},  // a name, not a loopback address
+        {{"--listen", "127.example.com"}, false},
         {{"--listen", "0.0.0.0", "--tls-cert", "c.pem", "--tls-key", "k.pem"}, true},
         {{"--tls-cert", "c.pem"}, false},
         {{"--port", "70000"}, false},

@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include "app/payment_settings.h"
+#include "kes/api_rules.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -35,9 +36,9 @@ std::string usage() {
 
 std::filesystem::path database_file(const Options& options) { return options.data_dir / "kestrum.sqlite3"; }
 
-bool is_loopback_host(const std::string& host) {
-    return host == "localhost" || host == "::1" || host == "[::1]" || host.starts_with("127.");
-}
+// A name that only starts like a loopback address ("127.0.0.1.example.com")
+// resolves anywhere, so the address must be whole.
+bool is_loopback_host(const std::string& host) { return host == "::1" || kes::is_loopback_host(host); }
 
 std::string origin_of(const std::string& url) {
     const auto scheme_end = url.find("://");
