@@ -74,11 +74,11 @@ struct ChosenSources {
 
 Outcome<void> choose_time(db::Connection& db, const std::string& ws, const store::WorkspaceRow& workspace,
                           const DraftRequest& request, ProjectCache& projects, ChosenSources& chosen) {
-    for (const auto& id : request.time_entry_ids) {
-        auto entry = store::find_entry(db, ws, id);
-        if (!entry) return not_found("Some of the chosen work was not found.");
-        if (entry->invoice_id) return source_taken();
-        chosen.entries.push_back(std::move(*entry));
+    // The request's ids are distinct (its decoder drops repeats).
+    chosen.entries = store::find_entries(db, ws, request.time_entry_ids);
+    if (chosen.entries.size() != request.time_entry_ids.size()) return not_found("Some of the chosen work was not found.");
+    for (const auto& entry : chosen.entries) {
+        if (entry.invoice_id) return source_taken();
     }
     std::sort(chosen.entries.begin(), chosen.entries.end(), [](const store::EntryRow& a, const store::EntryRow& b) {
         return a.started_at != b.started_at ? a.started_at < b.started_at : a.id < b.id;
@@ -218,8 +218,10 @@ Outcome<std::string> create_draft(db::Connection& db, const std::string& ws, con
     std::vector<std::int64_t> amounts;
     line_rows.reserve(lines.size());
     source_rows.reserve(chosen.time_rows.size() + chosen.item_rows.size());
-    for (const auto& line : lines) {
-        const auto line_id = new_uuid();
+    auto line_ids = new_uuids(lines.size());
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const auto& line = lines[index];
+        const auto& line_id = line_ids[index];
         std::optional<std::string> service_end;
         if (line.service_end) service_end = format_date(*line.service_end);
         line_rows.push_back({line_id, line.description, format_date(line.service_start), std::move(service_end),

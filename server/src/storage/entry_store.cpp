@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 
 #include "db/columns.h"
 #include "billing/time_charge.h"
 #include "util/crypto.h"
+#include "util/json_writer.h"
 
 namespace kes::server::store {
 namespace {
@@ -93,6 +95,16 @@ std::optional<Pricing> pricing_of(db::Connection& db, const std::string& workspa
     return kPricingColumns.read(cur);
 }
 
+// Ids bound as one JSON array for `IN (SELECT value FROM json_each(?))`, so a
+// request of thousands of ids is one statement, not one per id.
+std::string id_array(std::span<const std::string> ids) {
+    JsonWriter w;
+    w.begin_array();
+    for (const auto& id : ids) w.value(id);
+    w.end_array();
+    return w.take();
+}
+
 std::vector<EntryRow> read_entries(db::Cursor& cur) {
     std::vector<EntryRow> rows;
     while (cur.next()) rows.push_back(kEntryColumns.read(cur));
@@ -176,6 +188,14 @@ std::optional<EntryRow> find_entry(db::Connection& db, const std::string& worksp
     return kEntryColumns.read(cur);
 }
 
+std::vector<EntryRow> find_entries(db::Connection& db, const std::string& workspace_id,
+                                   const std::vector<std::string>& ids) {
+    static const std::string sql = "SELECT " + kEntryColumns.list() +
+                                   " FROM time_entries WHERE id IN (SELECT value FROM json_each(?)) AND workspace_id = ?";
+    auto cur = db.query(sql, id_array(ids), workspace_id);
+    return read_entries(cur);
+}
+
 std::vector<std::string> overlapping_entries(db::Connection& db, const std::string& workspace_id, Seconds start,
                                              Seconds end, const std::string& except_id) {
     std::vector<std::string> ids;
@@ -216,14 +236,17 @@ std::vector<EntryRow> entries_for_period(db::Connection& db, const std::string& 
 
 void set_entries_invoice(db::Connection& db, const std::string& workspace_id, const std::vector<EntryRow>& entries,
                          const std::optional<std::string>& invoice_id) {
+    std::vector<std::string> ids;
+    ids.reserve(entries.size());
+    for (const auto& e : entries) ids.push_back(e.id);
+    db.exec("UPDATE time_entries SET invoice_id = ? WHERE id IN (SELECT value FROM json_each(?)) AND workspace_id = ?",
+            invoice_id, id_array(ids), workspace_id);
     // Only the unbilled value moves, so the totals change by one sum per project.
     std::map<std::string, std::optional<Pricing>> pricing;
     std::map<std::string, std::int64_t> eligible_change;
     for (auto e : entries) {
         auto [found, added] = pricing.try_emplace(e.project_id);
         if (added) found->second = pricing_of(db, workspace_id, e.project_id);
-        db.exec("UPDATE time_entries SET invoice_id = ? WHERE id = ? AND workspace_id = ?", invoice_id, e.id,
-                workspace_id);
         if (!found->second) continue;
         auto& change = eligible_change[e.project_id];
         change -= contribution(e, *found->second).eligible_value;

@@ -51,6 +51,10 @@ void update_entry(db::Connection& db, const std::string& workspace_id, const Ent
 void delete_entry(db::Connection& db, const std::string& workspace_id, const std::string& id);
 [[nodiscard]] std::optional<EntryRow> find_entry(db::Connection& db, const std::string& workspace_id,
                                                  const std::string& id);
+// The entries of the workspace among `ids`, in no set order; an id not found
+// is left out. One query, however many ids.
+[[nodiscard]] std::vector<EntryRow> find_entries(db::Connection& db, const std::string& workspace_id,
+                                                 const std::vector<std::string>& ids);
 // Ids of entries sharing any moment with [start, end), except `except_id`.
 [[nodiscard]] std::vector<std::string> overlapping_entries(db::Connection& db, const std::string& workspace_id,
                                                            Seconds start, Seconds end, const std::string& except_id);

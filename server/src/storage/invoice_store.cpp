@@ -109,11 +109,13 @@ void insert_invoice(db::Connection& db, const std::string& ws, const InvoiceRow&
     std::int64_t position = 0;
     for (const auto& line : lines) db.exec(insert_line, invoice.id, position++, kLineColumns.values(line));
     position = 0;
+    const auto fresh_ids = new_uuids(sources.size());
     for (const auto& s : sources) {
+        const auto& fresh_id = fresh_ids[static_cast<std::size_t>(position)];
         db.exec("INSERT INTO invoice_sources (id, invoice_id, line_id, position, kind, time_entry_id, milestone_id, "
                 "bucket_id, period_id, description, actual_seconds, billed_seconds, rate, amount) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                s.id.empty() ? new_uuid() : s.id, invoice.id, s.line_id, position++, s.kind, if_kind(s, "time"),
+                s.id.empty() ? fresh_id : s.id, invoice.id, s.line_id, position++, s.kind, if_kind(s, "time"),
                 if_kind(s, "milestone"), if_kind(s, "bucket"), if_kind(s, "period"), s.description, s.actual_seconds,
                 s.billed_seconds, s.rate, s.amount);
     }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace kes::server {
 
@@ -82,19 +83,39 @@ std::string sha256_hex(std::string_view data) {
     return out;
 }
 
-std::string new_uuid() {
-    std::string b = random_bytes(16);
-    b[6] = static_cast<char>((static_cast<unsigned char>(b[6]) & 0x0f) | 0x40);
-    b[8] = static_cast<char>((static_cast<unsigned char>(b[8]) & 0x3f) | 0x80);
+namespace {
+
+// Sixteen random bytes as a version-4 UUID.
+std::string uuid_text(const unsigned char* random) {
+    unsigned char b[16];
+    std::memcpy(b, random, sizeof b);
+    b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
+    b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
     static constexpr char hex[] = "0123456789abcdef";
     std::string out;
     out.reserve(36);
     for (std::size_t i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-        out += hex[static_cast<unsigned char>(b[i]) >> 4];
-        out += hex[static_cast<unsigned char>(b[i]) & 15];
+        out += hex[b[i] >> 4];
+        out += hex[b[i] & 15];
     }
     return out;
+}
+
+}  // namespace
+
+std::string new_uuid() {
+    const std::string b = random_bytes(16);
+    return uuid_text(reinterpret_cast<const unsigned char*>(b.data()));
+}
+
+std::vector<std::string> new_uuids(std::size_t count) {
+    const std::string b = random_bytes(16 * count);
+    std::vector<std::string> ids;
+    ids.reserve(count);
+    const auto* random = reinterpret_cast<const unsigned char*>(b.data());
+    for (std::size_t i = 0; i < count; ++i) ids.push_back(uuid_text(random + 16 * i));
+    return ids;
 }
 
 bool is_uuid(std::string_view text) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kes::server {
 
@@ -23,6 +24,9 @@ namespace kes::server {
 
 // A random version-4 UUID in canonical lower-case form.
 [[nodiscard]] std::string new_uuid();
+// `count` of them from one draw of the random source, which costs far less
+// than a draw each when a request makes thousands of rows.
+[[nodiscard]] std::vector<std::string> new_uuids(std::size_t count);
 
 // True for a UUID in canonical form (any version; either case of hex digits).
 [[nodiscard]] bool is_uuid(std::string_view text);
