@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/allocator.h"
 #include "app/app.h"
 #include "services/accounts.h"
 #include "services/invoices.h"
@@ -29,6 +30,7 @@ constexpr int kRuns = 21;
 }  // namespace
 
 int main() {
+    keep_reply_memory();
     const auto dir = std::filesystem::temp_directory_path() / ("kestrum-bench-" + new_uuid());
     Options options;
     options.data_dir = dir;

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/allocator.h"
 #include "app/app.h"
 #include "http/http_server.h"
 #include "services/agreements.h"
@@ -146,6 +147,7 @@ double percentile(std::vector<double> values, double p) {
 }  // namespace
 
 int main() {
+    keep_reply_memory();
     const auto dir = std::filesystem::temp_directory_path() / ("kestrum-bench-" + new_uuid());
     Options options;
     options.port = 0;

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/allocator.h"
 #include "app/app.h"
 #include "app/options.h"
 #include "db/backup.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrum-server: backup written to %s\n", options->backup_to->c_str());
         return 0;
     }
+    kes::server::keep_reply_memory();
     // Stop cleanly on SIGINT/SIGTERM: a watcher thread waits for them.
     sigset_t signals;
     sigemptyset(&signals);

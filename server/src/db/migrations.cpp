@@ -638,8 +638,19 @@ SELECT workspace_id, id, started_at, started_at + accumulated_seconds FROM timer
 WHERE state IN ('running', 'paused') AND accumulated_seconds > 0;
 )sql";
 
-constexpr std::array<std::string_view, 5> kMigrations = {kMigration001, kMigration002, kMigration003,
-                                                         kMigration004, kMigration005};
+// Indexes in the order the snapshot lists billing records, ties broken by id,
+// so each list is read in order instead of sorted on every request.
+constexpr std::string_view kMigration006 = R"sql(
+DROP INDEX invoices_workspace;
+CREATE INDEX invoices_workspace ON invoices(workspace_id, created_at DESC, id);
+CREATE INDEX support_periods_listed ON support_periods(workspace_id, starts_on DESC, id);
+CREATE INDEX hour_buckets_listed ON hour_buckets(workspace_id, created_at, id);
+DROP INDEX agreements_workspace;
+CREATE INDEX agreements_workspace ON agreements(workspace_id, created_at, id);
+)sql";
+
+constexpr std::array<std::string_view, 6> kMigrations = {kMigration001, kMigration002, kMigration003,
+                                                         kMigration004, kMigration005, kMigration006};
 
 }  // namespace
 

@@ -176,18 +176,30 @@ std::string_view client_name_of(const ProjectIndex& projects, const ClientIndex&
     return client != clients.end() ? std::string_view(client->second->name) : std::string_view();
 }
 
-// Milestones, buckets, periods (the unbilled ones and those of the period on),
-// agreements and every invoice.
-void write_billing_records(JsonWriter& w, db::Connection& db, const std::string& ws,
+// Milestones, buckets, periods (the unbilled ones and those of the period on)
+// and agreements; with every invoice, the billing records of the reply.
+struct BillingRecords {
+    std::vector<store::MilestoneRow> milestones;
+    std::vector<store::BucketRow> buckets;
+    std::vector<store::PeriodRow> periods;
+    std::vector<store::AgreementRow> agreements;
+};
+
+BillingRecords read_billing_records(db::Connection& db, const std::string& ws, std::int64_t from_day) {
+    return {store::list_milestones(db, ws), store::list_buckets(db, ws), store::list_periods(db, ws, format_date(from_day)),
+            store::list_agreements(db, ws)};
+}
+
+void write_billing_records(JsonWriter& w, const BillingRecords& records,
                            const std::vector<store::ProjectRow>& project_rows,
                            const std::vector<store::ClientRow>& client_rows,
-                           const std::vector<store::InvoiceRow>& invoice_rows, std::int64_t from_day) {
+                           const std::vector<store::InvoiceRow>& invoice_rows) {
     ProjectIndex projects;
     for (const auto& p : project_rows) projects[p.id] = &p;
     ClientIndex clients;
     for (const auto& c : client_rows) clients[c.id] = &c;
     w.key("milestones").begin_array();
-    for (const auto& m : store::list_milestones(db, ws)) {
+    for (const auto& m : records.milestones) {
         w.begin_object()
             .field("id", m.id)
             .field("project_id", m.project_id)
@@ -201,7 +213,7 @@ void write_billing_records(JsonWriter& w, db::Connection& db, const std::string&
     w.end_array();
 
     w.key("buckets").begin_array();
-    for (const auto& b : store::list_buckets(db, ws)) {
+    for (const auto& b : records.buckets) {
         w.begin_object()
             .field("id", b.id)
             .field("project_id", b.project_id)
@@ -219,7 +231,7 @@ void write_billing_records(JsonWriter& w, db::Connection& db, const std::string&
     w.end_array();
 
     w.key("periods").begin_array();
-    for (const auto& p : store::list_periods(db, ws, format_date(from_day))) {
+    for (const auto& p : records.periods) {
         const auto project = projects.find(p.project_id);
         w.begin_object()
             .field("id", p.id)
@@ -236,7 +248,7 @@ void write_billing_records(JsonWriter& w, db::Connection& db, const std::string&
     w.end_array();
 
     w.key("agreements").begin_array();
-    for (const auto& a : store::list_agreements(db, ws)) {
+    for (const auto& a : records.agreements) {
         w.begin_object()
             .field("id", a.id)
             .field("project_id", a.project_id)
@@ -306,10 +318,14 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
         {*workspace, clients, projects, totals, entries, invoice_rows, payments, adjustments, project_cash},
         from_day, to_day);
 
+    const auto billing = read_billing_records(db, ws, from_day);
+
     // Sized for the whole reply up front: regrowing a buffer this large costs
     // copies and fresh pages on every request.
     JsonWriter w;
-    w.reserve(16 * 1024 + entries.size() * 700 + projects.size() * 800 + clients.size() * 400 + invoice_rows.size() * 400);
+    w.reserve(16 * 1024 + entries.size() * 700 + projects.size() * 800 + clients.size() * 400 +
+              invoice_rows.size() * 450 + billing.milestones.size() * 300 + billing.buckets.size() * 450 +
+              billing.periods.size() * 350 + billing.agreements.size() * 450);
     w.begin_object()
         .field("mode", workspace->mode)
         .field("serverTime", format_timestamp(now))
@@ -333,7 +349,7 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
     write_tasks(w, store::list_tasks(db, ws));
     w.key("entries");
     write_entries(w, figures.entries);
-    write_billing_records(w, db, ws, projects, clients, invoice_rows, from_day);
+    write_billing_records(w, billing, projects, clients, invoice_rows);
     w.field("suggestions", suggestions_json(store::list_suggestions(db, ws)))
         .field("notifications", notifications_json(store::list_notifications(db, ws, now)))
         .field("repositories", repositories_json(store::list_repositories(db, ws)))
