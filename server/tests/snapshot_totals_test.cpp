@@ -160,6 +160,17 @@ TEST(JsonWriter, WritesTextThatReadsBackAsWritten) {
         EXPECT_EQ(parsed["s"], c.expected);
         EXPECT_TRUE(parsed["n"].is_null());
     }
+    // Text is checked eight bytes at a time: a byte to escape, or one next to
+    // those, in every place of the first word, a later word and the tail.
+    for (const std::string_view odd : {"\"", "\\", "\n", "\x01", "\x1f", " ", "!", "#", "[", "]", "\x7f", "\xc3\xa9"}) {
+        for (std::size_t at = 0; at <= 17; ++at) {
+            std::string text(17, 'a');
+            text.insert(at, odd);
+            JsonWriter w;
+            w.begin_array().value(text).end_array();
+            EXPECT_EQ(Json::parse(w.take())[0], text) << at;
+        }
+    }
     for (const double d : {1.0, 0.1, 27.0 / 28.0, 1e-7, 12345678.5}) {
         JsonWriter w;
         w.begin_array().value(d).value(std::int64_t{-3}).value(true).end_array();

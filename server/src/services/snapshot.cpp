@@ -310,7 +310,7 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
     const auto totals = store::project_totals(db, ws);
     const auto entries = store::entries_for_period(db, ws, local_midnight(workspace->timezone, from_day),
                                                    local_midnight(workspace->timezone, to_day));
-    const auto invoice_rows = store::list_invoices(db, ws);
+    const auto invoice_rows = store::list_invoice_summaries(db, ws);
     const auto payments = store::workspace_payments(db, ws);
     const auto adjustments = store::workspace_adjustments(db, ws);
     const auto project_cash = store::project_cash(db, ws);

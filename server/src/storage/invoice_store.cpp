@@ -45,6 +45,24 @@ constexpr db::Columns kClientColumns{
     db::column("client_address", &PartySnapshot::address),
 };
 
+// What a list of invoices reads of each (see list_invoice_summaries).
+constexpr db::Columns kSummaryColumns{
+    db::column("id", &InvoiceRow::id),
+    db::column("client_id", &InvoiceRow::client_id),
+    db::column("number", &InvoiceRow::number),
+    db::column("revision", &InvoiceRow::revision),
+    db::column("issuance_state", &InvoiceRow::issuance_state),
+    db::column("approval_state", &InvoiceRow::approval_state),
+    db::column("collection_state", &InvoiceRow::collection_state),
+    db::column("due_at", &InvoiceRow::due_at),
+    db::column("total", &InvoiceRow::total),
+    db::column("paid_amount", &InvoiceRow::paid_amount),
+    db::column("issued_at", &InvoiceRow::issued_at),
+    db::column("created_at", &InvoiceRow::created_at),
+};
+
+constexpr db::Columns kSummaryClientColumns{db::column("client_name", &PartySnapshot::name)};
+
 constexpr db::Columns kLineColumns{
     db::column("id", &InvoiceLineRow::id),
     db::column("description", &InvoiceLineRow::description),
@@ -156,6 +174,19 @@ std::vector<InvoiceRow> list_invoices(db::Connection& db, const std::string& ws)
     static const std::string sql = select_invoice_sql() + "WHERE workspace_id = ? ORDER BY created_at DESC, id";
     auto cur = db.query(sql, ws);
     return read_invoices(cur);
+}
+
+std::vector<InvoiceRow> list_invoice_summaries(db::Connection& db, const std::string& ws) {
+    static const std::string sql = "SELECT " + kSummaryColumns.list() + ", " + kSummaryClientColumns.list() +
+                                   " FROM invoices WHERE workspace_id = ? ORDER BY created_at DESC, id";
+    std::vector<InvoiceRow> rows;
+    auto cur = db.query(sql, ws);
+    while (cur.next()) {
+        auto invoice = kSummaryColumns.read(cur);
+        kSummaryClientColumns.read_into(cur, invoice.client, kSummaryColumns.count);
+        rows.push_back(std::move(invoice));
+    }
+    return rows;
 }
 
 std::vector<InvoiceLineRow> invoice_lines(db::Connection& db, const std::string& invoice_id) {

@@ -90,6 +90,12 @@ void add_invoice_event(db::Connection& db, const std::string& invoice_id, const 
 [[nodiscard]] std::optional<InvoiceRow> find_invoice(db::Connection& db, const std::string& ws, const std::string& id);
 // Newest first.
 [[nodiscard]] std::vector<InvoiceRow> list_invoices(db::Connection& db, const std::string& ws);
+// The same, with only what a list of invoices shows and its figures need: the
+// number, revision, states, total, amount paid, dates and the client's id and
+// name. The business party, the client's email and address, memo, reference,
+// provider links, subtotal, discount, tax and approval fields are left empty.
+// A workspace keeps every invoice, so the snapshot reads no more of each than this.
+[[nodiscard]] std::vector<InvoiceRow> list_invoice_summaries(db::Connection& db, const std::string& ws);
 [[nodiscard]] std::vector<InvoiceLineRow> invoice_lines(db::Connection& db, const std::string& invoice_id);
 [[nodiscard]] std::vector<InvoiceSourceRow> invoice_sources(db::Connection& db, const std::string& invoice_id);
 [[nodiscard]] std::vector<InvoiceEventRow> invoice_events(db::Connection& db, const std::string& invoice_id);

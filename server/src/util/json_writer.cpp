@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "kes/json_string.h"
@@ -117,20 +118,50 @@ JsonWriter& JsonWriter::value(const nlohmann::json& tree) {
 
 namespace {
 
-// Bytes a JSON string cannot hold as they are: controls, quote and backslash.
-constexpr unsigned needs_escape(unsigned char byte) {
-    return static_cast<unsigned>(byte < 0x20) | static_cast<unsigned>(byte == '"') | static_cast<unsigned>(byte == '\\');
+constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// Whether any of the eight bytes in `word` is below 0x20, a quote, a backslash
+// or above 0x7f: the bytes a JSON string cannot hold as they are, or that need
+// their UTF-8 checked. Eight at a time, as most of a large reply is such text.
+constexpr bool has_special_byte(std::uint64_t word) {
+    const std::uint64_t control = (word - kEveryByte * 0x20) & ~word;
+    const std::uint64_t quote = word ^ (kEveryByte * '"');
+    const std::uint64_t backslash = word ^ (kEveryByte * '\\');
+    const std::uint64_t is_quote = (quote - kEveryByte) & ~quote;
+    const std::uint64_t is_backslash = (backslash - kEveryByte) & ~backslash;
+    return ((control | is_quote | is_backslash | word) & kHighBits) != 0;
+}
+
+constexpr bool is_special_byte(unsigned char byte) { return byte < 0x20 || byte == '"' || byte == '\\' || byte >= 0x80; }
+
+bool is_plain_text(std::string_view text) {
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if (has_special_byte(word)) return false;
+    }
+    for (; i < text.size(); ++i) {
+        if (is_special_byte(static_cast<unsigned char>(text[i]))) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 void JsonWriter::string(std::string_view text) {
-    // Branch-free over the whole text, so the compiler can check many bytes at once.
+    if (is_plain_text(text)) {
+        out_ += '"';
+        out_ += text;
+        out_ += '"';
+        return;
+    }
     unsigned escapes = 0;
     unsigned high = 0;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        escapes |= needs_escape(byte);
+        escapes |= static_cast<unsigned>(byte < 0x20 || byte == '"' || byte == '\\');
         high |= byte & 0x80u;
     }
     if (high != 0 && !kes::is_valid_utf8(text)) {
