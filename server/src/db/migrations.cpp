@@ -647,8 +647,6 @@ CREATE INDEX support_periods_listed ON support_periods(workspace_id, starts_on D
 CREATE INDEX hour_buckets_listed ON hour_buckets(workspace_id, created_at, id);
 DROP INDEX agreements_workspace;
 CREATE INDEX agreements_workspace ON agreements(workspace_id, created_at, id);
--- A period's project is its agreement's, found from the index alone.
-CREATE INDEX agreements_project ON agreements(id, project_id);
 )sql";
 
 constexpr std::array<std::string_view, 6> kMigrations = {kMigration001, kMigration002, kMigration003,

@@ -96,7 +96,9 @@ std::optional<Pricing> pricing_of(db::Connection& db, const std::string& workspa
 }
 
 // Ids bound as one JSON array for `IN (SELECT value FROM json_each(?))`, so a
-// request of thousands of ids is one statement, not one per id.
+// request of thousands of ids is one statement, not one per id. Such a
+// statement writes `+workspace_id`: the planner cannot size the list and would
+// otherwise walk the whole workspace instead of looking each id up.
 std::string id_array(std::span<const std::string> ids) {
     JsonWriter w;
     w.begin_array();
@@ -191,7 +193,7 @@ std::optional<EntryRow> find_entry(db::Connection& db, const std::string& worksp
 std::vector<EntryRow> find_entries(db::Connection& db, const std::string& workspace_id,
                                    const std::vector<std::string>& ids) {
     static const std::string sql = "SELECT " + kEntryColumns.list() +
-                                   " FROM time_entries WHERE id IN (SELECT value FROM json_each(?)) AND workspace_id = ?";
+                                   " FROM time_entries WHERE id IN (SELECT value FROM json_each(?)) AND +workspace_id = ?";
     auto cur = db.query(sql, id_array(ids), workspace_id);
     return read_entries(cur);
 }
@@ -239,7 +241,7 @@ void set_entries_invoice(db::Connection& db, const std::string& workspace_id, co
     std::vector<std::string> ids;
     ids.reserve(entries.size());
     for (const auto& e : entries) ids.push_back(e.id);
-    db.exec("UPDATE time_entries SET invoice_id = ? WHERE id IN (SELECT value FROM json_each(?)) AND workspace_id = ?",
+    db.exec("UPDATE time_entries SET invoice_id = ? WHERE id IN (SELECT value FROM json_each(?)) AND +workspace_id = ?",
             invoice_id, id_array(ids), workspace_id);
     // Only the unbilled value moves, so the totals change by one sum per project.
     std::map<std::string, std::optional<Pricing>> pricing;
