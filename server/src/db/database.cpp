@@ -139,10 +139,20 @@ Pool::Lease::~Lease() {
 
 Pool::Lease Pool::acquire() {
     std::unique_lock lock(mutex_);
-    available_.wait(lock, [this] { return !idle_.empty(); });
-    auto conn = std::move(idle_.back());
-    idle_.pop_back();
-    return Lease(*this, std::move(conn));
+    if (!idle_.empty()) {
+        auto conn = std::move(idle_.back());
+        idle_.pop_back();
+        return Lease(*this, std::move(conn));
+    }
+    Waiter waiter;
+    waiters_.push_back(&waiter);
+    waiter.handed_over.wait(lock, [&] { return waiter.conn != nullptr; });
+    return Lease(*this, std::move(waiter.conn));
+}
+
+std::size_t Pool::waiting() {
+    const std::lock_guard lock(mutex_);
+    return waiters_.size();
 }
 
 bool Connection::reset_for_reuse() {
@@ -165,11 +175,16 @@ void Pool::release(std::unique_ptr<Connection> conn) {
     if (conn->reset_for_reuse()) {
         std::fputs("kestrum-server: a database connection was returned with work still open\n", stderr);
     }
-    {
-        std::lock_guard lock(mutex_);
+    const std::lock_guard lock(mutex_);
+    if (waiters_.empty()) {
         idle_.push_back(std::move(conn));
+        return;
     }
-    available_.notify_one();
+    Waiter* next = waiters_.front();
+    waiters_.pop_front();
+    next->conn = std::move(conn);
+    // Under the lock: once it sees its connection the waiter may return, ending `next`.
+    next->handed_over.notify_one();
 }
 
 }  // namespace kes::server::db

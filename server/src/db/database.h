@@ -12,6 +12,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -196,7 +197,9 @@ private:
     bool done_ = false;
 };
 
-// A fixed set of connections to one database file; acquire() blocks until one is free.
+// A fixed set of connections to one database file. acquire() blocks until one
+// is free; a returned connection goes to the longest waiting request, so none
+// waits behind later ones (condition-variable wake-ups come in no fixed order).
 class Pool {
 public:
     Pool(std::filesystem::path file, std::size_t size);
@@ -218,13 +221,21 @@ public:
 
     [[nodiscard]] Lease acquire();
     [[nodiscard]] const WriterQueue& writers() const { return writers_; }
+    // Requests waiting for a connection.
+    [[nodiscard]] std::size_t waiting();
 
 private:
     void release(std::unique_ptr<Connection> conn);
 
+    // A request waiting for a connection; release() hands one over directly.
+    struct Waiter {
+        std::condition_variable handed_over;
+        std::unique_ptr<Connection> conn;
+    };
+
     std::mutex mutex_;
     WriterQueue writers_;
-    std::condition_variable available_;
+    std::deque<Waiter*> waiters_;
     std::vector<std::unique_ptr<Connection>> idle_;
 };
 
