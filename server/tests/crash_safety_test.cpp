@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -65,7 +66,9 @@ public:
         if (rc != 0) return false;
         const std::regex listening("listening on http://127\\.0\\.0\\.1:([0-9]+)");
         // The line comes within moments; the server's own log is read until it does.
-        for (int attempt = 0; attempt < 20'000; ++attempt) {
+        // A busy machine can take a while, so the bound is a generous time, not a count.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
             std::ifstream in(errors);
             std::stringstream text;
             text << in.rdbuf();
