@@ -219,9 +219,9 @@ Outcome<std::string> create_draft(db::Connection& db, const std::string& ws, con
     line_rows.reserve(lines.size());
     source_rows.reserve(chosen.time_rows.size() + chosen.item_rows.size());
     auto line_ids = new_uuids(lines.size());
-    for (std::size_t index = 0; index < lines.size(); ++index) {
-        const auto& line = lines[index];
-        const auto& line_id = line_ids[index];
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        const auto& line = lines[at];
+        const auto& line_id = line_ids[at];
         std::optional<std::string> service_end;
         if (line.service_end) service_end = format_date(*line.service_end);
         line_rows.push_back({line_id, line.description, format_date(line.service_start), std::move(service_end),
