@@ -29,7 +29,6 @@
 #include "util/crypto.h"
 
 using namespace kes::server;
-using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 namespace {
