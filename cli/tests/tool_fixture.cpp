@@ -159,7 +159,10 @@ Json ServerProcess::snapshot(const std::string& token) {
                       static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
         return std::string(text);
     };
-    auto answer = request("GET", "/api/v1/snapshot?from=" + date(today) + "&to=" + date(today + std::chrono::days(1)),
+    // The day is the workspace's own, not UTC's; a day either side holds now in any zone.
+    auto answer = request("GET",
+                          "/api/v1/snapshot?from=" + date(today - std::chrono::days(1)) +
+                              "&to=" + date(today + std::chrono::days(2)),
                           token);
     EXPECT_EQ(answer.status, 200);
     return answer.body;

@@ -57,7 +57,7 @@ public:
     // through the devices route, as Settings > Developer tools does.
     std::string demo_token();
     std::string cli_credential(const std::string& desktop_token);
-    // The workspace's snapshot of today.
+    // The workspace's snapshot of the days around today (now, in any workspace zone).
     Json snapshot(const std::string& token);
 
 private:
