@@ -8,11 +8,19 @@ import { envelope, fakeServer, json, renderWithClient } from "./test/render";
 
 const config = { appUrl: "http://localhost:1420", googleEnabled: false, demoEnabled: true };
 
+// The fixtures' workspace keeps Chicago's calendar; at a moment when the device
+// (UTC) and Chicago share a date, the period asked for never moves once the
+// workspace's zone is known, whatever the hour the tests run.
+const SAME_DAY_EVERYWHERE = new Date("2026-03-02T18:00:00Z");
+
 function visit(path: string) {
   window.history.pushState({}, "", path);
 }
 
-beforeEach(() => visit("/today"));
+beforeEach(() => {
+  vi.setSystemTime(SAME_DAY_EVERYWHERE);
+  visit("/today");
+});
 afterEach(() => {
   vi.useRealTimers();
   vi.unstubAllGlobals();

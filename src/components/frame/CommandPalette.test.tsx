@@ -21,8 +21,19 @@ function palette() {
   return screen.queryByRole("dialog", { name: "A shortcut to the good stuff" });
 }
 
-beforeEach(() => window.history.pushState({}, "", "/today"));
-afterEach(() => vi.unstubAllGlobals());
+// The fixtures' workspace keeps Chicago's calendar; at a moment when the device
+// (UTC) and Chicago share a date, the period asked for never moves once the
+// workspace's zone is known, whatever the hour the tests run.
+const SAME_DAY_EVERYWHERE = new Date("2026-03-02T18:00:00Z");
+
+beforeEach(() => {
+  vi.setSystemTime(SAME_DAY_EVERYWHERE);
+  window.history.pushState({}, "", "/today");
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
 
 describe("the command palette", () => {
   it("toggles with Control+K and focuses its search box", async () => {
