@@ -216,6 +216,18 @@ TEST(SupportSchedules, PeriodsFollowTheLocalCalendarThroughDowntimePausesAndNewT
                                        at("2027-01-15T12:00:00Z"));
     ASSERT_TRUE(id) << id.error().message;
     EXPECT_EQ(periods().size(), 3u);
+    // Each period names its agreement's project and that project's client.
+    const auto listed = b.snapshot();
+    const auto project = find_by_id(listed["projects"], support);
+    std::size_t named = 0;
+    for (const auto& p : listed["periods"]) {
+        if (p["agreement_id"] != *id) continue;
+        ++named;
+        EXPECT_EQ(p["project_id"], support);
+        EXPECT_EQ(p["project_name"], project["name"]);
+        EXPECT_EQ(p["client_id"], project["client_id"]);
+    }
+    EXPECT_EQ(named, 3u);
     EXPECT_EQ(schedule(*id)["next_dates"], Json::array({"2027-01-31", "2027-02-28", "2027-03-31"}));
 
     // Due from local midnight of the billing date, EST.

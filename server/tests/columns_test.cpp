@@ -55,6 +55,19 @@ TEST_F(Columns, ARecordComesBackWholeThroughItsMapper) {
         EXPECT_EQ(cur.get<std::string>(kItemColumns.count), "me");
     }
     EXPECT_FALSE(cur.next());
+    // Visited rows share one record: each still comes back whole, nothing left
+    // over from the row before (a note now NULL).
+    std::vector<Item> visited;
+    auto all = db.query("SELECT " + kItemColumns.list() + " FROM items ORDER BY id");
+    kItemColumns.visit(all, [&](const Item& item) { visited.push_back(item); });
+    ASSERT_EQ(visited.size(), std::size(cases));
+    for (std::size_t i = 0; i < visited.size(); ++i) {
+        EXPECT_EQ(visited[i].id, cases[i].id);
+        EXPECT_EQ(visited[i].note, cases[i].note);
+        EXPECT_EQ(visited[i].count, cases[i].count);
+        EXPECT_EQ(visited[i].limit, cases[i].limit);
+        EXPECT_EQ(visited[i].done, cases[i].done);
+    }
 }
 
 TEST_F(Columns, ATakenUniqueKeyIsAValueAndOtherBrokenRulesStillThrow) {

@@ -74,7 +74,8 @@ public:
         return std::apply([&](const auto&... c) { return std::tuple<const T&...>(row.*(c.member)...); }, columns_);
     }
 
-    // Fills the mapped members from the cursor's columns `first`, `first` + 1, ….
+    // Fills the mapped members from the cursor's columns `first`, `first` + 1, …,
+    // reusing the memory of the text already in `row`.
     void read_into(const Cursor& cur, Row& row, int first = 0) const {
         std::apply([&](const auto&... c) { (read_one(cur, row, c, first++), ...); }, columns_);
     }
@@ -85,10 +86,19 @@ public:
         return row;
     }
 
+    // Calls `each` with every remaining row of `cur`, read into one reused record.
+    void visit(Cursor& cur, const RowVisitor<Row>& each) const {
+        Row row{};
+        while (cur.next()) {
+            read_into(cur, row);
+            each(row);
+        }
+    }
+
 private:
     template <class U>
     static void read_one(const Cursor& cur, Row& row, const Column<Row, U>& c, int index) {
-        row.*(c.member) = cur.get<U>(index);
+        cur.read(index, row.*(c.member));
     }
 
     std::tuple<Column<Row, T>...> columns_;

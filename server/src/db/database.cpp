@@ -35,6 +35,15 @@ std::string Cursor::text(int col) const {
     return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
 }
 
+void Cursor::assign_text(int col, std::string& out) const {
+    const auto* data = sqlite3_column_text(stmt_, col);
+    if (data == nullptr) {
+        out.clear();
+    } else {
+        out.assign(reinterpret_cast<const char*>(data), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
+    }
+}
+
 Connection::Connection(const std::filesystem::path& file, WriterQueue* writers) : writers_(writers) {
     const int rc = sqlite3_open_v2(file.c_str(), &handle_,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

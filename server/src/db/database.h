@@ -15,6 +15,7 @@
 #include <deque>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,12 @@ struct StorageError : std::runtime_error {
 struct Duplicate {};
 
 class Connection;
+
+// Called with each row of a list, read into one record that is reused from row
+// to row and valid only during the call: a long list is written out as it is
+// read, without a record kept per row.
+template <class Row>
+using RowVisitor = std::function<void(const Row&)>;
 
 namespace detail {
 template <class T>
@@ -83,6 +90,23 @@ public:
         }
     }
 
+    // Column `col` into `out`, as get<T> reads it, but text is copied into the
+    // memory `out` already holds: a record read row after row allocates nothing.
+    template <class T>
+    void read(int col, T& out) const {
+        if constexpr (std::is_same_v<T, std::string>) {
+            assign_text(col, out);
+        } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+            if (is_null(col)) {
+                out.reset();
+            } else {
+                assign_text(col, out ? *out : out.emplace());
+            }
+        } else {
+            out = get<T>(col);
+        }
+    }
+
 private:
     friend class Connection;
     // sqlite3_step's result code.
@@ -90,6 +114,7 @@ private:
     [[nodiscard]] bool is_null(int col) const;
     [[nodiscard]] std::int64_t i64(int col) const;
     [[nodiscard]] std::string text(int col) const;
+    void assign_text(int col, std::string& out) const;
 
     sqlite3_stmt* stmt_;
     Connection* owner_;

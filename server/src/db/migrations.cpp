@@ -649,8 +649,28 @@ DROP INDEX agreements_workspace;
 CREATE INDEX agreements_workspace ON agreements(workspace_id, created_at, id);
 )sql";
 
-constexpr std::array<std::string_view, 6> kMigrations = {kMigration001, kMigration002, kMigration003,
-                                                         kMigration004, kMigration005, kMigration006};
+// The snapshot's big lists read from their index alone: each index holds the
+// columns its list shows, so no row is looked up in its table.
+constexpr std::string_view kMigration007 = R"sql(
+DROP INDEX clients_workspace_name;
+CREATE INDEX clients_workspace_name ON clients(workspace_id, name, id, email, address, default_rate, payment_terms,
+  color, archived_at);
+DROP INDEX projects_workspace_name;
+CREATE INDEX projects_workspace_name ON projects(workspace_id, name, id, client_id, description, model, status, rate,
+  fee, estimate_seconds, cost_rate, target_rate, color);
+DROP INDEX project_totals_workspace;
+CREATE INDEX project_totals_workspace ON project_totals(workspace_id, project_id, actual_seconds, billable_seconds,
+  eligible_value);
+DROP INDEX invoices_workspace;
+CREATE INDEX invoices_workspace ON invoices(workspace_id, created_at DESC, id, client_id, number, revision,
+  issuance_state, approval_state, collection_state, due_at, total, paid_amount, issued_at, client_name);
+DROP INDEX support_periods_listed;
+CREATE INDEX support_periods_listed ON support_periods(workspace_id, starts_on DESC, id, agreement_id, ends_on, fee,
+  invoice_id);
+)sql";
+
+constexpr std::array<std::string_view, 7> kMigrations = {kMigration001, kMigration002, kMigration003, kMigration004,
+                                                         kMigration005, kMigration006, kMigration007};
 
 }  // namespace
 

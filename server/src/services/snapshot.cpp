@@ -15,6 +15,7 @@
 #include "storage/payment_store.h"
 #include "storage/review_store.h"
 #include "util/json_writer.h"
+#include "util/timestamp_text.h"
 
 namespace kes::server {
 namespace {
@@ -145,8 +146,8 @@ void write_entries(JsonWriter& w, const std::vector<EntryFigures>& entries) {
             .field("client_name", f.client->name)
             .field("color", f.project->color)
             .field("description", e.description)
-            .field("started_at", format_timestamp(e.started_at))
-            .field("ended_at", format_timestamp(e.ended_at))
+            .field("started_at", TimestampText(e.started_at).view())
+            .field("ended_at", TimestampText(e.ended_at).view())
             .field("actual_seconds", f.actual_seconds)
             .field("billed_seconds", f.billed_seconds)
             .field("covered_seconds", e.covered_seconds)
@@ -160,6 +161,9 @@ void write_entries(JsonWriter& w, const std::vector<EntryFigures>& entries) {
     }
     w.end_array();
 }
+
+// What the reply is sized for per agreement: its periods are not counted first.
+constexpr std::size_t kPeriodsPerAgreement = 13;
 
 using ProjectIndex = std::unordered_map<std::string_view, const store::ProjectRow*>;
 using ClientIndex = std::unordered_map<std::string_view, const store::ClientRow*>;
@@ -176,28 +180,27 @@ std::string_view client_name_of(const ProjectIndex& projects, const ClientIndex&
     return client != clients.end() ? std::string_view(client->second->name) : std::string_view();
 }
 
-// Milestones, buckets, periods (the unbilled ones and those of the period on)
-// and agreements; with every invoice, the billing records of the reply.
+// Milestones, buckets and agreements; with every invoice, the billing records
+// read before the reply is sized. The periods, a year of them per agreement, are
+// written as they are read.
 struct BillingRecords {
     std::vector<store::MilestoneRow> milestones;
     std::vector<store::BucketRow> buckets;
-    std::vector<store::PeriodRow> periods;
     std::vector<store::AgreementRow> agreements;
 };
 
-BillingRecords read_billing_records(db::Connection& db, const std::string& ws, std::int64_t from_day) {
-    return {store::list_milestones(db, ws), store::list_buckets(db, ws), store::list_periods(db, ws, format_date(from_day)),
-            store::list_agreements(db, ws)};
+BillingRecords read_billing_records(db::Connection& db, const std::string& ws) {
+    return {store::list_milestones(db, ws), store::list_buckets(db, ws), store::list_agreements(db, ws)};
 }
 
-void write_billing_records(JsonWriter& w, const BillingRecords& records,
-                           const std::vector<store::ProjectRow>& project_rows,
+void write_billing_records(JsonWriter& w, db::Connection& db, const std::string& ws, std::int64_t from_day,
+                           const BillingRecords& records, const std::vector<store::ProjectRow>& project_rows,
                            const std::vector<store::ClientRow>& client_rows,
                            const std::vector<store::InvoiceRow>& invoice_rows) {
-    ProjectIndex projects;
-    for (const auto& p : project_rows) projects[p.id] = &p;
-    ClientIndex clients;
-    for (const auto& c : client_rows) clients[c.id] = &c;
+    ProjectIndex projects(project_rows.size());
+    for (const auto& p : project_rows) projects.emplace(p.id, &p);
+    ClientIndex clients(client_rows.size());
+    for (const auto& c : client_rows) clients.emplace(c.id, &c);
     w.key("milestones").begin_array();
     for (const auto& m : records.milestones) {
         w.begin_object()
@@ -230,21 +233,28 @@ void write_billing_records(JsonWriter& w, const BillingRecords& records,
     }
     w.end_array();
 
+    // A period's project is its agreement's.
+    std::unordered_map<std::string_view, const store::AgreementRow*> agreements(records.agreements.size());
+    for (const auto& a : records.agreements) agreements.emplace(a.id, &a);
     w.key("periods").begin_array();
-    for (const auto& p : records.periods) {
-        const auto project = projects.find(p.project_id);
+    store::visit_periods(db, ws, format_date(from_day), [&](const store::PeriodRow& p) {
+        const auto agreement = agreements.find(p.agreement_id);
+        if (agreement == agreements.end()) return;  // cannot happen: periods go with their agreement
+        const auto& project_id = agreement->second->project_id;
+        const auto project = projects.find(project_id);
+        const bool known = project != projects.end();
         w.begin_object()
             .field("id", p.id)
             .field("agreement_id", p.agreement_id)
-            .field("project_id", p.project_id)
-            .field("project_name", name_of(projects, p.project_id))
-            .field("client_id", project != projects.end() ? std::string_view(project->second->client_id) : "")
+            .field("project_id", project_id)
+            .field("project_name", known ? std::string_view(project->second->name) : "")
+            .field("client_id", known ? std::string_view(project->second->client_id) : "")
             .field("starts_on", p.starts_on)
             .field("ends_on", p.ends_on)
             .field("fee", p.fee)
             .field("invoice_id", p.invoice_id)
             .end_object();
-    }
+    });
     w.end_array();
 
     w.key("agreements").begin_array();
@@ -280,8 +290,8 @@ void write_billing_records(JsonWriter& w, const BillingRecords& records,
             .field("issuance_state", i.issuance_state)
             .field("approval_state", i.approval_state)
             .field("collection_state", i.collection_state)
-            .field("due_at", format_timestamp(i.due_at))
-            .field("created_at", format_timestamp(i.created_at))
+            .field("due_at", TimestampText(i.due_at).view())
+            .field("created_at", TimestampText(i.created_at).view())
             .field("total", i.total)
             .end_object();
     }
@@ -318,14 +328,14 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
         {*workspace, clients, projects, totals, entries, invoice_rows, payments, adjustments, project_cash},
         from_day, to_day);
 
-    const auto billing = read_billing_records(db, ws, from_day);
+    const auto billing = read_billing_records(db, ws);
 
     // Sized for the whole reply up front: regrowing a buffer this large costs
     // copies and fresh pages on every request.
     JsonWriter w;
     w.reserve(16 * 1024 + entries.size() * 700 + projects.size() * 800 + clients.size() * 400 +
               invoice_rows.size() * 450 + billing.milestones.size() * 300 + billing.buckets.size() * 450 +
-              billing.periods.size() * 350 + billing.agreements.size() * 450);
+              billing.agreements.size() * (450 + kPeriodsPerAgreement * 350));
     w.begin_object()
         .field("mode", workspace->mode)
         .field("serverTime", format_timestamp(now))
@@ -349,7 +359,7 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
     write_tasks(w, store::list_tasks(db, ws));
     w.key("entries");
     write_entries(w, figures.entries);
-    write_billing_records(w, billing, projects, clients, invoice_rows);
+    write_billing_records(w, db, ws, from_day, billing, projects, clients, invoice_rows);
     w.field("suggestions", suggestions_json(store::list_suggestions(db, ws)))
         .field("notifications", notifications_json(store::list_notifications(db, ws, now)))
         .field("repositories", repositories_json(store::list_repositories(db, ws)))

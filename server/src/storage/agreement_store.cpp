@@ -129,12 +129,13 @@ std::optional<PeriodRow> find_period(db::Connection& db, const std::string& ws, 
     return std::move(rows.front());
 }
 
-std::vector<PeriodRow> list_periods(db::Connection& db, const std::string& ws, const std::string& since) {
-    static const std::string sql = select_period_sql() +
-                                   "WHERE s.workspace_id = ? AND (s.invoice_id IS NULL OR s.starts_on >= ?) "
-                                   "ORDER BY s.starts_on DESC, s.id";
+void visit_periods(db::Connection& db, const std::string& ws, const std::string& since,
+                   const db::RowVisitor<PeriodRow>& each) {
+    static const std::string sql = "SELECT " + kPeriodColumns.list() +
+                                   " FROM support_periods WHERE workspace_id = ? AND (invoice_id IS NULL OR starts_on >= ?) "
+                                   "ORDER BY starts_on DESC, id";
     auto cur = db.query(sql, ws, since);
-    return read_periods(cur);
+    kPeriodColumns.visit(cur, each);
 }
 
 std::vector<PeriodRow> unbilled_periods(db::Connection& db, const std::string& ws) {

@@ -58,8 +58,11 @@ void insert_period(db::Connection& db, const std::string& ws, const PeriodRow& p
 void set_period_invoice(db::Connection& db, const std::string& ws, const std::string& id,
                         const std::optional<std::string>& invoice_id);
 [[nodiscard]] std::optional<PeriodRow> find_period(db::Connection& db, const std::string& ws, const std::string& id);
-// Every unbilled period, and the billed ones starting on or after `since`; newest first.
-[[nodiscard]] std::vector<PeriodRow> list_periods(db::Connection& db, const std::string& ws, const std::string& since);
+// Every unbilled period, and the billed ones starting on or after `since`; newest
+// first. Without the project, left empty: a workspace keeps a period per month of
+// every agreement, and the caller that lists them knows each agreement's project.
+void visit_periods(db::Connection& db, const std::string& ws, const std::string& since,
+                   const db::RowVisitor<PeriodRow>& each);
 // The periods not on a live invoice, oldest first.
 [[nodiscard]] std::vector<PeriodRow> unbilled_periods(db::Connection& db, const std::string& ws);
 

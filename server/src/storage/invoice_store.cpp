@@ -182,9 +182,10 @@ std::vector<InvoiceRow> list_invoice_summaries(db::Connection& db, const std::st
     std::vector<InvoiceRow> rows;
     auto cur = db.query(sql, ws);
     while (cur.next()) {
-        auto invoice = kSummaryColumns.read(cur);
+        // Read in place: an invoice record is large to build and move.
+        auto& invoice = rows.emplace_back();
+        kSummaryColumns.read_into(cur, invoice);
         kSummaryClientColumns.read_into(cur, invoice.client, kSummaryColumns.count);
-        rows.push_back(std::move(invoice));
     }
     return rows;
 }

@@ -9,6 +9,50 @@
 #include "kes/text.h"
 
 namespace kes::server {
+namespace {
+
+// Grows `out` by `size` bytes and returns where they start, for the caller to
+// fill: one capacity check for a key or a value instead of one per piece. The
+// new length is our own, not the one handed to the callback: GCC 12's library
+// hands over the grown capacity there.
+char* extend(std::string& out, std::size_t size) {
+    const std::size_t old = out.size();
+    const std::size_t length = old + size;
+    out.resize_and_overwrite(length, [length](char*, std::size_t) { return length; });
+    return out.data() + old;
+}
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// Whether any of the eight bytes in `word` is below 0x20, a quote, a backslash
+// or above 0x7f: the bytes a JSON string cannot hold as they are, or that need
+// their UTF-8 checked. Eight at a time, as most of a large reply is such text.
+constexpr bool has_special_byte(std::uint64_t word) {
+    const std::uint64_t control = (word - kEveryByte * 0x20) & ~word;
+    const std::uint64_t quote = word ^ (kEveryByte * '"');
+    const std::uint64_t backslash = word ^ (kEveryByte * '\\');
+    const std::uint64_t is_quote = (quote - kEveryByte) & ~quote;
+    const std::uint64_t is_backslash = (backslash - kEveryByte) & ~backslash;
+    return ((control | is_quote | is_backslash | word) & kHighBits) != 0;
+}
+
+constexpr bool is_special_byte(unsigned char byte) { return byte < 0x20 || byte == '"' || byte == '\\' || byte >= 0x80; }
+
+bool is_plain_text(std::string_view text) {
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if (has_special_byte(word)) return false;
+    }
+    for (; i < text.size(); ++i) {
+        if (is_special_byte(static_cast<unsigned char>(text[i]))) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 void JsonWriter::separate() {
     if (need_comma_) out_ += ',';
@@ -41,38 +85,39 @@ JsonWriter& JsonWriter::end_array() {
 }
 
 JsonWriter& JsonWriter::key(std::string_view name) {
-    // One append per key: keys are most of what a large reply writes.
-    char token[64];
-    if (name.size() + 4 > sizeof token) {
-        separate();
-        out_ += '"';
-        out_ += name;
-        out_ += "\":";
-    } else {
-        std::size_t n = 0;
-        if (need_comma_) token[n++] = ',';
-        token[n++] = '"';
-        std::memcpy(token + n, name.data(), name.size());
-        n += name.size();
-        token[n++] = '"';
-        token[n++] = ':';
-        out_.append(token, n);
-    }
+    // One write per key: keys are most of what a large reply writes.
+    char* at = extend(out_, name.size() + 3 + (need_comma_ ? 1 : 0));
+    if (need_comma_) *at++ = ',';
+    *at++ = '"';
+    std::memcpy(at, name.data(), name.size());
+    at += name.size();
+    at[0] = '"';
+    at[1] = ':';
     need_comma_ = false;
     return *this;
 }
 
 JsonWriter& JsonWriter::value(std::string_view text) {
-    separate();
-    string(text);
+    if (is_plain_text(text)) {
+        // Most text needs no escape: written with its quotes (and comma) at once.
+        char* at = extend(out_, text.size() + 2 + (need_comma_ ? 1 : 0));
+        if (need_comma_) *at++ = ',';
+        *at++ = '"';
+        std::memcpy(at, text.data(), text.size());
+        at[text.size()] = '"';
+    } else {
+        separate();
+        string(text);
+    }
     need_comma_ = true;
     return *this;
 }
 
 JsonWriter& JsonWriter::value(std::int64_t number) {
-    separate();
     char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
+    char* start = buffer;
+    if (need_comma_) *start++ = ',';
+    const auto end = std::to_chars(start, buffer + sizeof buffer, number).ptr;
     out_.append(buffer, end);
     need_comma_ = true;
     return *this;
@@ -116,47 +161,8 @@ JsonWriter& JsonWriter::value(const nlohmann::json& tree) {
     return *this;
 }
 
-namespace {
-
-constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-
-// Whether any of the eight bytes in `word` is below 0x20, a quote, a backslash
-// or above 0x7f: the bytes a JSON string cannot hold as they are, or that need
-// their UTF-8 checked. Eight at a time, as most of a large reply is such text.
-constexpr bool has_special_byte(std::uint64_t word) {
-    const std::uint64_t control = (word - kEveryByte * 0x20) & ~word;
-    const std::uint64_t quote = word ^ (kEveryByte * '"');
-    const std::uint64_t backslash = word ^ (kEveryByte * '\\');
-    const std::uint64_t is_quote = (quote - kEveryByte) & ~quote;
-    const std::uint64_t is_backslash = (backslash - kEveryByte) & ~backslash;
-    return ((control | is_quote | is_backslash | word) & kHighBits) != 0;
-}
-
-constexpr bool is_special_byte(unsigned char byte) { return byte < 0x20 || byte == '"' || byte == '\\' || byte >= 0x80; }
-
-bool is_plain_text(std::string_view text) {
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, sizeof word);
-        if (has_special_byte(word)) return false;
-    }
-    for (; i < text.size(); ++i) {
-        if (is_special_byte(static_cast<unsigned char>(text[i]))) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 void JsonWriter::string(std::string_view text) {
-    if (is_plain_text(text)) {
-        out_ += '"';
-        out_ += text;
-        out_ += '"';
-        return;
-    }
     unsigned escapes = 0;
     unsigned high = 0;
     for (const char c : text) {

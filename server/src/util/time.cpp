@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <exception>
+
+#include "util/timestamp_text.h"
 
 namespace kes::server {
 namespace {
@@ -86,29 +89,36 @@ std::optional<Seconds> parse_timestamp(std::string_view text) {
     return *days * 86400 + h * 3600 + mi * 60 + s - offset;
 }
 
-std::string format_timestamp(Seconds at) {
+TimestampText::TimestampText(Seconds at) {
     const date::sys_seconds tp{std::chrono::seconds{at}};
     const auto day = date::floor<date::days>(tp);
     const date::year_month_day ymd{day};
     const int year = static_cast<int>(ymd.year());
-    if (year < 0 || year > 9999) return date::format("%Y-%m-%dT%H:%M:%SZ", tp);
+    if (year < 0 || year > 9999) {
+        const auto text = date::format("%Y-%m-%dT%H:%M:%SZ", tp);
+        size_ = std::min(text.size(), sizeof text_);
+        std::memcpy(text_, text.data(), size_);
+        return;
+    }
     // Written by hand: a stream-based format costs more than the rest of a snapshot row.
     const auto second_of_day = (tp - day).count();
-    char text[] = "0000-00-00T00:00:00Z";
-    const auto put = [&text](std::size_t pos, int value, int width) {
+    const auto put = [this](std::size_t pos, int value, int width) {
         for (int i = width - 1; i >= 0; --i) {
-            text[pos + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+            text_[pos + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
             value /= 10;
         }
     };
+    std::memcpy(text_, "0000-00-00T00:00:00Z", 20);
+    size_ = 20;
     put(0, year, 4);
     put(5, static_cast<int>(static_cast<unsigned>(ymd.month())), 2);
     put(8, static_cast<int>(static_cast<unsigned>(ymd.day())), 2);
     put(11, static_cast<int>(second_of_day / 3600), 2);
     put(14, static_cast<int>(second_of_day / 60 % 60), 2);
     put(17, static_cast<int>(second_of_day % 60), 2);
-    return std::string(text, sizeof text - 1);
 }
+
+std::string format_timestamp(Seconds at) { return std::string(TimestampText(at).view()); }
 
 std::optional<std::int64_t> parse_date(std::string_view text) {
     int y = 0, m = 0, d = 0;
