@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "kes/json_string.h"
 #include "kes/text.h"
 
@@ -41,6 +45,19 @@ constexpr bool is_special_byte(unsigned char byte) { return byte < 0x20 || byte 
 
 bool is_plain_text(std::string_view text) {
     std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen at a time where the processor has it. Compared as signed bytes,
+    // those above 0x7f are negative, so "below a space" finds them too.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                             _mm_cmplt_epi8(bytes, space));
+        if (_mm_movemask_epi8(special) != 0) return false;
+    }
+#endif
     for (; i + 8 <= text.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + i, sizeof word);
