@@ -15,4 +15,4 @@ if [ -f "$(dirname "$program")/ui/placeholder.css" ]; then
   exit 1
 fi
 cd "$root" && KES_DESKTOP_BIN=$program KES_SERVER_BIN=$server KES_ARTIFACTS=$artifacts \
-  node --test --test-reporter=spec e2e/desktop/development.test.mjs
+  node --test --test-reporter=tap e2e/desktop/development.test.mjs
