@@ -1,8 +1,10 @@
 // The connection pool on a real SQLite file: a returned connection goes to the
-// request that has waited longest.
+// request that has waited longest, and its connections see every change to the
+// file in their shared change count.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -38,6 +40,45 @@ TEST(Pool, AReturnedConnectionGoesToTheLongestWaitingRequest) {
     // The connection is back and free again.
     auto again = pool.acquire();
     EXPECT_EQ(again->exec("CREATE TABLE t (x INTEGER)"), 0);
+}
+
+TEST(Pool, TheChangeCountMovesOnEveryCommittedChangeWhoeverMadeIt) {
+    kes::testing::TempDir dir;
+    db::Pool pool(dir / "p.sqlite3", 2);
+    auto a = pool.acquire();
+    auto b = pool.acquire();
+    db::Connection outsider(dir / "p.sqlite3");  // as another process would write
+    a->run_script("CREATE TABLE t (x INTEGER)");
+    struct Case {
+        const char* what;
+        std::function<void()> work;
+        bool moves;
+    };
+    const std::vector<Case> cases = {
+        {"a's own statement", [&] { a->exec("INSERT INTO t VALUES (1)"); }, true},
+        {"a transaction of the other pool connection",
+         [&] {
+             db::Transaction tx(*b);
+             b->exec("INSERT INTO t VALUES (2)");
+             tx.commit();
+         },
+         true},
+        {"a connection outside the pool", [&] { outsider.exec("UPDATE t SET x = x + 1"); }, true},
+        {"a writer rolled back elsewhere",
+         [&] {
+             db::Transaction tx(*b);
+             b->exec("INSERT INTO t VALUES (3)");
+         },
+         false},
+        {"reads", [&] { (void)b->query("SELECT COUNT(*) FROM t").next(); }, false},
+    };
+    for (const auto& c : cases) {
+        const auto before = a->change_count();
+        c.work();
+        EXPECT_EQ(a->change_count() != before, c.moves) << c.what;
+        // Shared: a count a has moved is b's too.
+        EXPECT_GE(b->change_count(), a->change_count()) << c.what;
+    }
 }
 
 }  // namespace

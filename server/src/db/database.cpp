@@ -44,7 +44,8 @@ void Cursor::assign_text(int col, std::string& out) const {
     }
 }
 
-Connection::Connection(const std::filesystem::path& file, WriterQueue* writers) : writers_(writers) {
+Connection::Connection(const std::filesystem::path& file, WriterQueue* writers, ChangeCount* changes)
+    : writers_(writers), change_count_(changes != nullptr ? changes : &own_count_) {
     const int rc = sqlite3_open_v2(file.c_str(), &handle_,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -61,6 +62,19 @@ Connection::Connection(const std::filesystem::path& file, WriterQueue* writers) 
     // A page cache of up to 8 MB per connection (SQLite's default is 2 MB), so a
     // workspace's lists stay cached instead of being read from the file per request.
     run_script("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8000;");
+}
+
+std::uint64_t Connection::change_count() {
+    auto version = query("PRAGMA data_version");
+    version.next();
+    const auto seen = version.get<std::int64_t>(0);
+    // Counts rows changed even by work rolled back: a change too many only
+    // costs a fresh read.
+    const auto own = static_cast<std::int64_t>(sqlite3_total_changes64(handle_));
+    if (seen == seen_version_ && own == seen_own_changes_) return change_count_->load(std::memory_order_acquire);
+    seen_version_ = seen;
+    seen_own_changes_ = own;
+    return change_count_->fetch_add(1, std::memory_order_acq_rel) + 1;
 }
 
 Connection::~Connection() {
@@ -139,7 +153,7 @@ void Transaction::commit() {
 }
 
 Pool::Pool(std::filesystem::path file, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) idle_.push_back(std::make_unique<Connection>(file, &writers_));
+    for (std::size_t i = 0; i < size; ++i) idle_.push_back(std::make_unique<Connection>(file, &writers_, &changes_));
 }
 
 Pool::Lease::~Lease() {

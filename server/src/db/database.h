@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -120,11 +121,20 @@ private:
     Connection* owner_;
 };
 
+// A number that moves whenever the database may have changed. Connections
+// that share one each move it when they see a change made since their last
+// look: by themselves, by another connection, or by another process. A result
+// read after taking the number is current for as long as the number stays.
+using ChangeCount = std::atomic<std::uint64_t>;
+
 class Connection {
 public:
     // `writers` (optional) serialises this process's writers in the order they
-    // come, instead of leaving them to SQLite's busy handler.
-    explicit Connection(const std::filesystem::path& file, WriterQueue* writers = nullptr);
+    // come, instead of leaving them to SQLite's busy handler. `changes`
+    // (optional) is shared with other connections to the same file; without it
+    // the connection keeps its own.
+    explicit Connection(const std::filesystem::path& file, WriterQueue* writers = nullptr,
+                        ChangeCount* changes = nullptr);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -166,6 +176,10 @@ public:
     [[nodiscard]] sqlite3* handle() const { return handle_; }
     [[noreturn]] void raise(int rc) const;
 
+    // Looks for changes since this connection's last look and returns the
+    // change count (see ChangeCount). Outside a transaction.
+    [[nodiscard]] std::uint64_t change_count();
+
 private:
     sqlite3_stmt* prepare(std::string_view sql);
 
@@ -197,6 +211,12 @@ private:
 
     sqlite3* handle_ = nullptr;
     WriterQueue* writers_ = nullptr;
+    ChangeCount own_count_{0};
+    ChangeCount* change_count_ = &own_count_;
+    // What the last look saw: SQLite's data version, which moves on commits of
+    // other connections, and this connection's own row changes. -1: not yet looked.
+    std::int64_t seen_version_ = -1;
+    std::int64_t seen_own_changes_ = -1;
     int depth_ = 0;  // open Transaction objects on this connection
     friend class Transaction;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
@@ -260,6 +280,7 @@ private:
 
     std::mutex mutex_;
     WriterQueue writers_;
+    ChangeCount changes_{0};
     std::deque<Waiter*> waiters_;
     std::vector<std::unique_ptr<Connection>> idle_;
 };

@@ -1,5 +1,7 @@
 // Routes of the snapshot, workspace settings, close progress, notifications and suggestions.
 
+#include <memory>
+
 #include "handlers/reply.h"
 #include "handlers/routes.h"
 #include "http/fields.h"
@@ -75,10 +77,10 @@ Outcome<std::string> decode_suggestion_status(const Json& body) {
     return status;
 }
 
-Outcome<Reply> snapshot(RequestContext& ctx) {
+Outcome<Reply> snapshot(RequestContext& ctx, SnapshotCache& cache) {
     const auto period = decode_period(ctx);
     if (!period) return std::unexpected(period.error());
-    auto text = render_snapshot(ctx.db, *ctx.principal, period->from_day, period->to_day, ctx.now);
+    auto text = render_snapshot(ctx.db, cache, *ctx.principal, period->from_day, period->to_day, ctx.now);
     if (!text) return std::unexpected(text.error());
     Reply reply;
     reply.text = std::move(*text);
@@ -110,7 +112,10 @@ Outcome<Reply> patch_suggestion(RequestContext& ctx) {
 }  // namespace
 
 void add_workspace_routes(Router& r) {
-    r.add({"GET", "/api/v1/snapshot", Access::Workspace, Scope::Read, snapshot});
+    // One per route table, so one per server.
+    auto snapshots = std::make_shared<SnapshotCache>();
+    r.add({"GET", "/api/v1/snapshot", Access::Workspace, Scope::Read,
+           [snapshots](RequestContext& ctx) { return snapshot(ctx, *snapshots); }});
     r.add({"PUT", "/api/v1/settings", Access::Workspace, Scope::Settings, put_settings});
     r.add({"PUT", "/api/v1/close", Access::Workspace, Scope::Write, put_close});
     r.add({"POST", "/api/v1/notifications/{id}/snooze", Access::Workspace, Scope::Write, snooze});

@@ -1,5 +1,7 @@
 #include "services/snapshot.h"
 
+#include <array>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 
@@ -307,12 +309,14 @@ Json operations_json(const std::vector<store::OperationRow>& operations) {
     return list;
 }
 
-}  // namespace
-
-Outcome<std::string> render_snapshot(db::Connection& db, const Principal& principal, std::int64_t from_day,
-                                     std::int64_t to_day, Seconds now) {
+// Everything but the values that change without a commit, read in one read
+// transaction that begins after the change count was taken.
+Outcome<std::shared_ptr<const SnapshotPieces>> read_lasting_pieces(db::Connection& db, const std::string& ws,
+                                                                   std::int64_t from_day, std::int64_t to_day,
+                                                                   std::uint64_t change_count) {
+    auto kept = std::make_shared<SnapshotPieces>();
+    kept->change_count = change_count;
     db::Transaction read(db, false);
-    const std::string& ws = *principal.workspace_id;
     const auto workspace = store::find_workspace(db, ws);
     if (!workspace) return api_error(403, "ONBOARDING_REQUIRED", "Create your workspace to continue.");
     const auto clients = store::list_clients(db, ws);
@@ -330,20 +334,17 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
 
     const auto billing = read_billing_records(db, ws);
 
-    // Sized for the whole reply up front: regrowing a buffer this large costs
-    // copies and fresh pages on every request.
     JsonWriter w;
+    w.begin_object().field("mode", workspace->mode).key("serverTime");
+    kept->pieces[0] = w.split();
+    w.key("user");
+    kept->pieces[1] = w.split();
+    // Sized for the rest of the reply up front: regrowing a buffer this large
+    // costs copies and fresh pages.
     w.reserve(16 * 1024 + entries.size() * 700 + projects.size() * 800 + clients.size() * 400 +
               invoice_rows.size() * 450 + billing.milestones.size() * 300 + billing.buckets.size() * 450 +
               billing.agreements.size() * (450 + kPeriodsPerAgreement * 350));
-    w.begin_object()
-        .field("mode", workspace->mode)
-        .field("serverTime", format_timestamp(now))
-        .key("user")
-        .begin_object()
-        .field("name", principal.user_name)
-        .end_object()
-        .key("workspace");
+    w.key("workspace");
     write_workspace(w, *workspace);
     // `ready` only once an account is connected.
     const auto account = store::find_provider_account(db, ws);
@@ -360,13 +361,37 @@ Outcome<std::string> render_snapshot(db::Connection& db, const Principal& princi
     w.key("entries");
     write_entries(w, figures.entries);
     write_billing_records(w, db, ws, from_day, billing, projects, clients, invoice_rows);
-    w.field("suggestions", suggestions_json(store::list_suggestions(db, ws)))
-        .field("notifications", notifications_json(store::list_notifications(db, ws, now)))
-        .field("repositories", repositories_json(store::list_repositories(db, ws)))
+    w.field("suggestions", suggestions_json(store::list_suggestions(db, ws))).key("notifications");
+    kept->pieces[2] = w.split();
+    w.field("repositories", repositories_json(store::list_repositories(db, ws)))
         .field("closes", closes_json(store::list_closes(db, ws)))
         .field("operations", operations_json(store::workspace_operations(db, ws, 50)))
         .end_object();
-    return w.take();
+    kept->pieces[3] = w.take();
+    return kept;
+}
+
+}  // namespace
+
+Outcome<std::string> render_snapshot(db::Connection& db, SnapshotCache& cache, const Principal& principal,
+                                     std::int64_t from_day, std::int64_t to_day, Seconds now) {
+    const SnapshotKey key{*principal.workspace_id, from_day, to_day};
+    const auto change_count = db.change_count();
+    auto kept = cache.find(key, change_count);
+    if (!kept) {
+        auto read = read_lasting_pieces(db, key.workspace_id, from_day, to_day, change_count);
+        if (!read) return std::unexpected(read.error());
+        kept = std::move(*read);
+        cache.keep(key, kept);
+    }
+    std::array<std::string, 3> fresh;
+    fresh[0] = JsonWriter().value(format_timestamp(now)).take();
+    fresh[1] = JsonWriter().begin_object().field("name", principal.user_name).end_object().take();
+    fresh[2] = JsonWriter().value(notifications_json(store::list_notifications(db, key.workspace_id, now))).take();
+    std::string reply;
+    reply.reserve(kept->size() + fresh[0].size() + fresh[1].size() + fresh[2].size());
+    for (std::size_t i = 0; i < fresh.size(); ++i) reply.append(kept->pieces[i]).append(fresh[i]);
+    return reply.append(kept->pieces.back());
 }
 
 }  // namespace kes::server

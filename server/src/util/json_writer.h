@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -46,6 +47,12 @@ public:
     }
 
     [[nodiscard]] std::string take() { return std::move(out_); }
+    // Hands over the text so far and goes on as if one value had been written
+    // here: that value is written elsewhere, to go between the two texts.
+    [[nodiscard]] std::string split() {
+        need_comma_ = true;
+        return std::exchange(out_, {});
+    }
     void reserve(std::size_t bytes) { out_.reserve(bytes); }
 
 private:
