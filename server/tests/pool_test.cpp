@@ -1,6 +1,6 @@
 // The connection pool on a real SQLite file: a returned connection goes to the
-// request that has waited longest, and its connections see every change to the
-// file in their shared change count.
+// request that has waited longest, and its change count moves on every change
+// to the file.
 
 #include <gtest/gtest.h>
 
@@ -76,8 +76,8 @@ TEST(Pool, TheChangeCountMovesOnEveryCommittedChangeWhoeverMadeIt) {
         const auto before = a->change_count();
         c.work();
         EXPECT_EQ(a->change_count() != before, c.moves) << c.what;
-        // Shared: a count a has moved is b's too.
-        EXPECT_GE(b->change_count(), a->change_count()) << c.what;
+        // One watch for the pool: a's count is b's.
+        EXPECT_EQ(b->change_count(), a->change_count()) << c.what;
     }
 }
 

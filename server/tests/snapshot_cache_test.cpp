@@ -36,7 +36,7 @@ protected:
 
     bool kept(SnapshotCache& cache) {
         auto db = server.app().pool().acquire();
-        return cache.find(key, db->change_count()) != nullptr;
+        return cache.find(key, db->change_count().value()) != nullptr;
     }
 
     TestServer server;

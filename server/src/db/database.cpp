@@ -44,8 +44,8 @@ void Cursor::assign_text(int col, std::string& out) const {
     }
 }
 
-Connection::Connection(const std::filesystem::path& file, WriterQueue* writers, ChangeCount* changes)
-    : writers_(writers), change_count_(changes != nullptr ? changes : &own_count_) {
+Connection::Connection(const std::filesystem::path& file, WriterQueue* writers, ChangeWatch* changes)
+    : writers_(writers), changes_(changes) {
     const int rc = sqlite3_open_v2(file.c_str(), &handle_,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -64,17 +64,21 @@ Connection::Connection(const std::filesystem::path& file, WriterQueue* writers, 
     run_script("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8000;");
 }
 
-std::uint64_t Connection::change_count() {
-    auto version = query("PRAGMA data_version");
+std::optional<std::uint64_t> Connection::change_count() {
+    if (changes_ == nullptr) return std::nullopt;
+    return changes_->count();
+}
+
+std::uint64_t ChangeWatch::count() {
+    const std::lock_guard lock(mutex_);
+    auto version = watcher_.query("PRAGMA data_version");
     version.next();
     const auto seen = version.get<std::int64_t>(0);
-    // Counts rows changed even by work rolled back: a change too many only
-    // costs a fresh read.
-    const auto own = static_cast<std::int64_t>(sqlite3_total_changes64(handle_));
-    if (seen == seen_version_ && own == seen_own_changes_) return change_count_->load(std::memory_order_acquire);
-    seen_version_ = seen;
-    seen_own_changes_ = own;
-    return change_count_->fetch_add(1, std::memory_order_acq_rel) + 1;
+    if (seen != seen_version_) {
+        seen_version_ = seen;
+        ++count_;
+    }
+    return count_;
 }
 
 Connection::~Connection() {
@@ -152,7 +156,7 @@ void Transaction::commit() {
     turn_.release();
 }
 
-Pool::Pool(std::filesystem::path file, std::size_t size) {
+Pool::Pool(std::filesystem::path file, std::size_t size) : changes_(file) {
     for (std::size_t i = 0; i < size; ++i) idle_.push_back(std::make_unique<Connection>(file, &writers_, &changes_));
 }
 

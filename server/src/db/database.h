@@ -10,7 +10,6 @@
 
 #include <sqlite3.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -121,20 +120,15 @@ private:
     Connection* owner_;
 };
 
-// A number that moves whenever the database may have changed. Connections
-// that share one each move it when they see a change made since their last
-// look: by themselves, by another connection, or by another process. A result
-// read after taking the number is current for as long as the number stays.
-using ChangeCount = std::atomic<std::uint64_t>;
+class ChangeWatch;
 
 class Connection {
 public:
     // `writers` (optional) serialises this process's writers in the order they
     // come, instead of leaving them to SQLite's busy handler. `changes`
-    // (optional) is shared with other connections to the same file; without it
-    // the connection keeps its own.
+    // (optional) watches the file for the connections that share it.
     explicit Connection(const std::filesystem::path& file, WriterQueue* writers = nullptr,
-                        ChangeCount* changes = nullptr);
+                        ChangeWatch* changes = nullptr);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -176,9 +170,9 @@ public:
     [[nodiscard]] sqlite3* handle() const { return handle_; }
     [[noreturn]] void raise(int rc) const;
 
-    // Looks for changes since this connection's last look and returns the
-    // change count (see ChangeCount). Outside a transaction.
-    [[nodiscard]] std::uint64_t change_count();
+    // The change count of ChangeWatch; none without a watch, as nothing read
+    // here can then be known to be current.
+    [[nodiscard]] std::optional<std::uint64_t> change_count();
 
 private:
     sqlite3_stmt* prepare(std::string_view sql);
@@ -211,12 +205,7 @@ private:
 
     sqlite3* handle_ = nullptr;
     WriterQueue* writers_ = nullptr;
-    ChangeCount own_count_{0};
-    ChangeCount* change_count_ = &own_count_;
-    // What the last look saw: SQLite's data version, which moves on commits of
-    // other connections, and this connection's own row changes. -1: not yet looked.
-    std::int64_t seen_version_ = -1;
-    std::int64_t seen_own_changes_ = -1;
+    ChangeWatch* changes_ = nullptr;
     int depth_ = 0;  // open Transaction objects on this connection
     friend class Transaction;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
@@ -240,6 +229,24 @@ private:
     WriterQueue::Turn turn_;
     bool nested_ = false;
     bool done_ = false;
+};
+
+// Notices committed changes to a database file, whoever makes them. It looks
+// through a connection of its own that never writes, so SQLite's data version
+// there moves on every commit of any other connection or process.
+class ChangeWatch {
+public:
+    explicit ChangeWatch(const std::filesystem::path& file) : watcher_(file) {}
+
+    // A number that has moved since any earlier call if a change was committed
+    // in between. A result read after taking it is current while it stays.
+    [[nodiscard]] std::uint64_t count();
+
+private:
+    std::mutex mutex_;
+    Connection watcher_;
+    std::int64_t seen_version_ = -1;
+    std::uint64_t count_ = 0;
 };
 
 // A fixed set of connections to one database file. acquire() blocks until one
@@ -280,7 +287,7 @@ private:
 
     std::mutex mutex_;
     WriterQueue writers_;
-    ChangeCount changes_{0};
+    ChangeWatch changes_;
     std::deque<Waiter*> waiters_;
     std::vector<std::unique_ptr<Connection>> idle_;
 };

@@ -377,12 +377,12 @@ Outcome<std::string> render_snapshot(db::Connection& db, SnapshotCache& cache, c
                                      std::int64_t from_day, std::int64_t to_day, Seconds now) {
     const SnapshotKey key{*principal.workspace_id, from_day, to_day};
     const auto change_count = db.change_count();
-    auto kept = cache.find(key, change_count);
+    auto kept = change_count ? cache.find(key, *change_count) : nullptr;
     if (!kept) {
-        auto read = read_lasting_pieces(db, key.workspace_id, from_day, to_day, change_count);
+        auto read = read_lasting_pieces(db, key.workspace_id, from_day, to_day, change_count.value_or(0));
         if (!read) return std::unexpected(read.error());
         kept = std::move(*read);
-        cache.keep(key, kept);
+        if (change_count) cache.keep(key, kept);
     }
     std::array<std::string, 3> fresh;
     fresh[0] = JsonWriter().value(format_timestamp(now)).take();
