@@ -1,9 +1,9 @@
 #pragma once
-// Recent snapshot replies, kept per workspace and period with the database's
-// change count they were read at (db::ChangeCount). Every open window reads the snapshot every 20 seconds and
-// most reads find nothing changed; one served from what was kept costs a copy
-// instead of reading a workspace's lists again. Any change makes every kept
-// reply stale. Thread-safe.
+// Recent snapshot replies, kept per workspace and period with the change count
+// they were read at (db::ChangeWatch). Every open window reads the snapshot
+// every 20 seconds and most reads find nothing changed; one served from what
+// was kept costs a copy instead of reading a workspace's lists again. Any
+// change makes every kept reply stale. Thread-safe.
 
 #include <array>
 #include <cstdint>
