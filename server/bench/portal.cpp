@@ -5,12 +5,9 @@
 
 #include <httplib.h>
 
-#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,10 +16,10 @@
 
 #include "app/app.h"
 #include "http/http_server.h"
+#include "latency.h"
 #include "util/crypto.h"
 
 using namespace kes::server;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -31,11 +28,6 @@ constexpr int kRequests = 1000;
 constexpr int kWarmUpPerConnection = 4;
 constexpr int kEntries = 40;  // lines of a realistic invoice, grouped by date
 
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
-}
 
 // Sends a change and returns its reply body; empty on failure.
 Json send(httplib::Client& client, const httplib::Headers& auth, const std::string& method, const std::string& path,
@@ -106,37 +98,16 @@ int main() {
         std::thread serving([&] { server.run(); });
         const std::string path = "/api/portal/" + make_link(port);
 
-        std::vector<std::vector<double>> latencies(kConnections);
-        std::atomic<int> next{0}, failures{0};
-        std::latch warm(kConnections);
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kConnections; ++t) {
-            threads.emplace_back([&, t] {
-                httplib::Client client("127.0.0.1", port);
-                client.set_keep_alive(true);
-                client.set_tcp_nodelay(true);
-                const auto get = [&] {
-                    auto r = client.Get(path);
-                    return r && r->status == 200 && !r->body.empty();
-                };
-                for (int i = 0; i < kWarmUpPerConnection; ++i) {
-                    if (!get()) ++failures;
-                }
-                warm.arrive_and_wait();
-                while (next.fetch_add(1) < kRequests) {
-                    const auto start = Clock::now();
-                    const bool ok = get();
-                    const auto ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-                    if (!ok) ++failures;
-                    latencies[static_cast<std::size_t>(t)].push_back(ms);
-                }
-            });
-        }
-        for (auto& t : threads) t.join();
-        std::vector<double> all;
-        for (const auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
-        std::printf("bench portal-p50-ms: %.2f ms\n", percentile(all, 0.50));
-        std::printf("bench portal-p99-ms: %.2f ms\n", percentile(all, 0.99));
+        std::atomic<int> failures{0};
+        const auto all = bench::measure_latencies(
+            port, {kConnections, kRequests, kWarmUpPerConnection},
+            [&](httplib::Client& client, std::string&) {
+                auto r = client.Get(path);
+                return r && r->status == 200 && !r->body.empty();
+            },
+            failures);
+        std::printf("bench portal-p50-ms: %.2f ms\n", bench::percentile(all, 0.50));
+        std::printf("bench portal-p99-ms: %.2f ms\n", bench::percentile(all, 0.99));
         if (failures.load() > 0) {
             std::fprintf(stderr, "%d requests failed\n", failures.load());
             rc = 1;

@@ -7,13 +7,11 @@
 
 #include <httplib.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +21,7 @@
 #include "app/allocator.h"
 #include "app/app.h"
 #include "http/http_server.h"
+#include "latency.h"
 #include "services/agreements.h"
 #include "storage/bucket_store.h"
 #include "storage/entry_store.h"
@@ -139,11 +138,6 @@ std::string seed(App& app, int port, std::string& workspace, std::vector<std::st
     return token;
 }
 
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
-}
 
 }  // namespace
 
@@ -173,63 +167,31 @@ int main() {
         const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
 
         std::atomic<int> next{0}, failures{0};
-        // 1,000 snapshots over 16 connections; `before_each` runs before each
-        // request, outside its time.
+        const bench::LatencyRun run{kConnections, kSnapshotRequests, kWarmUpPerConnection};
+        // Each reply is received whole into the connection's buffer, sized once,
+        // so the client's own allocations stay out of the figures.
+        const bench::SendRequest get = [&](httplib::Client& client, std::string& body) {
+            if (body.capacity() < (1 << 20)) body.reserve(1 << 20);
+            body.clear();
+            auto r = client.Get(path, auth, [&](const char* data, std::size_t length) {
+                body.append(data, length);
+                return true;
+            });
+            return r && r->status == 200 && !body.empty();
+        };
         const auto snapshots = [&](const std::function<void()>& before_each) {
-            std::vector<std::vector<double>> latencies(kConnections);
-            next = 0;
-            std::latch warm(kConnections);
-            std::vector<std::thread> threads;
-            for (int t = 0; t < kConnections; ++t) {
-                threads.emplace_back([&, t] {
-                    // Kept alive and without Nagle's delay on the separate header and
-                    // body writes, as browsers and curl connect.
-                    httplib::Client client("127.0.0.1", port);
-                    client.set_keep_alive(true);
-                    client.set_tcp_nodelay(true);
-                    // Each reply is received whole into one buffer kept across
-                    // requests, so the client's own allocations stay out of the figures.
-                    std::string body;
-                    body.reserve(1 << 20);
-                    const auto get = [&] {
-                        body.clear();
-                        auto r = client.Get(path, auth, [&](const char* data, std::size_t length) {
-                            body.append(data, length);
-                            return true;
-                        });
-                        return r && r->status == 200 && !body.empty();
-                    };
-                    // Warm-up, not measured: connections opened, statements prepared
-                    // and pages cached on the server's side.
-                    for (int i = 0; i < kWarmUpPerConnection; ++i) {
-                        if (!get()) ++failures;
-                    }
-                    warm.arrive_and_wait();
-                    while (next.fetch_add(1) < kSnapshotRequests) {
-                        before_each();
-                        const auto start = Clock::now();
-                        const bool ok = get();
-                        const auto ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-                        if (!ok) ++failures;
-                        latencies[static_cast<std::size_t>(t)].push_back(ms);
-                    }
-                });
-            }
-            for (auto& t : threads) t.join();
-            std::vector<double> all;
-            for (const auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
-            return all;
+            return bench::measure_latencies(port, run, get, failures, before_each);
         };
         const auto unchanged = snapshots([] {});
-        std::printf("bench snapshot-p50-ms: %.2f ms\n", percentile(unchanged, 0.50));
-        std::printf("bench snapshot-p99-ms: %.2f ms\n", percentile(unchanged, 0.99));
+        std::printf("bench snapshot-p50-ms: %.2f ms\n", bench::percentile(unchanged, 0.50));
+        std::printf("bench snapshot-p99-ms: %.2f ms\n", bench::percentile(unchanged, 0.99));
         // Each request right after a commit of its own, so the workspace is read
         // afresh rather than served as kept: the cost of the first snapshot after
         // any change.
         app.pool().acquire()->run_script("CREATE TABLE bench_commits (at INTEGER)");
         const auto changed = snapshots([&] { app.pool().acquire()->exec("INSERT INTO bench_commits VALUES (1)"); });
-        std::printf("bench snapshot-after-change-p50-ms: %.2f ms\n", percentile(changed, 0.50));
-        std::printf("bench snapshot-after-change-p99-ms: %.2f ms\n", percentile(changed, 0.99));
+        std::printf("bench snapshot-after-change-p50-ms: %.2f ms\n", bench::percentile(changed, 0.50));
+        std::printf("bench snapshot-after-change-p99-ms: %.2f ms\n", bench::percentile(changed, 0.99));
 
         std::vector<std::thread> threads;
         std::atomic<int> created{0};
