@@ -1,6 +1,6 @@
 # Shared by the scripts: configure and build one build kind, quietly, logging to build/<kind>.log.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=$(nproc)
+jobs=${KES_JOBS:-$(nproc)}  # KES_JOBS caps parallel jobs on a shared machine
 
 # configure_and_build <kind> [cmake args...]: configures build/<kind> and builds
 # all of it, or only the targets named in $build_targets (space-separated).
