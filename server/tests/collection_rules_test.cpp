@@ -2,35 +2,54 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "billing/collection.h"
 
 namespace kes::server::billing {
 namespace {
 
-TEST(CollectionRules, APaymentIsTakenOnlyUpToWhatIsDue) {
+TEST(CollectionRules, APaymentIsKeptWholeAndWhatIsOverTheDueAmountNeedsARefund) {
     struct Case {
-        std::int64_t total, paid, amount;
+        std::int64_t total, paid, refunded, amount;
         AppliedPayment expected;
     };
     const Case cases[] = {
-        {10'000, 0, 10'000, {10'000, 10'000, "paid"}},
-        {10'000, 0, 4'000, {4'000, 4'000, "partial"}},
-        {10'000, 4'000, 6'000, {6'000, 10'000, "paid"}},
-        {10'000, 4'000, 9'000, {6'000, 10'000, "paid"}},  // never more than the total
-        {10'000, 0, 1, {1, 1, "partial"}},
+        {10'000, 0, 0, 10'000, {10'000, 0, "paid"}},
+        {10'000, 0, 0, 4'000, {4'000, 0, "partial"}},
+        {10'000, 4'000, 0, 6'000, {10'000, 0, "paid"}},
+        {10'000, 4'000, 0, 9'000, {13'000, 3'000, "needs_refund"}},
+        {10'000, 10'000, 0, 10'000, {20'000, 10'000, "needs_refund"}},  // a charge racing a payment
+        {10'000, 0, 0, 1, {1, 0, "partial"}},
+        {0, 0, 0, 100, {100, 100, "needs_refund"}},
     };
     for (const auto& c : cases) {
-        const auto applied = apply_payment(c.total, c.paid, c.amount);
+        const auto applied = apply_payment(c.total, c.paid, c.refunded, c.amount);
         ASSERT_TRUE(applied) << c.total << " " << c.paid << " " << c.amount;
         EXPECT_EQ(*applied, c.expected) << c.total << " " << c.paid << " " << c.amount;
     }
+    EXPECT_FALSE(apply_payment(10'000, 0, 0, 0));
+    EXPECT_FALSE(apply_payment(10'000, 0, 0, -5));
+    EXPECT_FALSE(apply_payment(10'000, INT64_MAX - 1, 0, 5));
 }
 
-TEST(CollectionRules, NothingDueOrNothingPaidIsRefused) {
-    EXPECT_EQ(apply_payment(10'000, 10'000, 100).error(), "Nothing is due on this invoice.");
-    EXPECT_FALSE(apply_payment(0, 0, 100));
-    EXPECT_FALSE(apply_payment(10'000, 0, 0));
-    EXPECT_FALSE(apply_payment(10'000, 0, -5));
+TEST(CollectionRules, TheStateFollowsWhatWasPaidAndRefunded) {
+    struct Case {
+        std::int64_t total, paid, refunded;
+        std::string_view state;
+    };
+    const Case cases[] = {
+        {30'000, 0, 0, "unpaid"},
+        {30'000, 10'000, 0, "partial"},
+        {30'000, 30'000, 10'000, "paid"},  // a part refunded
+        {30'000, 30'000, 30'000, "refunded"},
+        {30'000, 60'000, 0, "needs_refund"},
+        {30'000, 60'000, 30'000, "paid"},  // the excess given back
+        {0, 0, 0, "paid"},                 // nothing was ever due
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(collection_after(c.total, c.paid, c.refunded), c.state) << c.total << " " << c.paid << " " << c.refunded;
+    }
 }
 
 TEST(CollectionRules, InvoiceNumbersCountFromOneWithFourDigitsAtLeast) {

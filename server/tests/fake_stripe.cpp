@@ -1,6 +1,7 @@
 #include "fake_stripe.h"
 
 #include <chrono>
+#include <utility>
 
 namespace kes::server::testing {
 
@@ -21,6 +22,12 @@ FakeStripe::FakeStripe() {
     });
     route_post("/v1/payment_intents", [this](const httplib::Request& req) {
         const auto amount = std::stoll(req.get_param_value("amount"));
+        std::function<void()> hook;
+        {
+            std::lock_guard lock(mutex_);
+            hook = std::exchange(during_charge_, nullptr);
+        }
+        if (hook) hook();
         Json intent = {{"id", next_id("pi")},
                        {"amount", amount},
                        {"amount_received", 0},

@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -33,6 +34,11 @@ public:
 
     void set_next_charge(NextCharge next) { next_charge_ = next; }
     void set_account_ready(bool ready) { account_ready_ = ready; }
+    // Runs `hook` inside the next charge call, before the provider answers it.
+    void during_next_charge(std::function<void()> hook) {
+        std::lock_guard lock(mutex_);
+        during_charge_ = std::move(hook);
+    }
     // Calls that reached the API (all endpoints), and charges made.
     [[nodiscard]] int calls() const { return calls_; }
     [[nodiscard]] int charges() const;
@@ -55,6 +61,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, std::pair<int, std::string>> replays_;  // by idempotency key
     std::map<std::string, nlohmann::json> intents_;
+    std::function<void()> during_charge_;
     int counter_ = 0;
     std::atomic<int> calls_{0};
     std::atomic<NextCharge> next_charge_{NextCharge::Succeed};

@@ -80,8 +80,8 @@ struct Sandbox {
         }
         ADD_FAILURE() << "the operations never settled";
     }
-    std::string issued() {
-        const auto id = draft();
+    std::string issued(const char* start = "2026-03-02T09:00:00Z") {
+        const auto id = draft(start);
         EXPECT_EQ(approve(id, "send").status, 200);
         settle();
         return id;
@@ -163,8 +163,7 @@ TEST(StripeTest, WebhooksNeedTheSignatureAndApplyEachEventOnceInAnyOrder) {
     for (int i = 0; i < 2; ++i) ASSERT_EQ(stripe.deliver(server.port(), paid_event("evt_2", id, 4'000, "in_b"))->status, 200);
     EXPECT_EQ(s.invoice(id)["invoice"]["collection_state"], "partial");
     EXPECT_EQ(s.invoice(id)["invoice"]["paid_amount"], 4'000);
-    // More than is due is taken only up to the total.
-    ASSERT_EQ(stripe.deliver(server.port(), paid_event("evt_3", id, total, "in_c"))->status, 200);
+    ASSERT_EQ(stripe.deliver(server.port(), paid_event("evt_3", id, total - 4'000, "in_c"))->status, 200);
     // A failure that arrives after the payment changes nothing.
     ASSERT_EQ(stripe.deliver(server.port(),
                              {{"id", "evt_0"},
@@ -178,6 +177,112 @@ TEST(StripeTest, WebhooksNeedTheSignatureAndApplyEachEventOnceInAnyOrder) {
 
     const auto webhooks = server.get("/api/v1/operations", browser(s.cookie)).body["webhooks"];
     EXPECT_EQ(webhooks.size(), 3u);  // the forged one was never recorded, the repeat once
+}
+
+Json charge_event(const std::string& event_id, const char* type, const std::string& invoice_id,
+                  const std::string& charge_id, const char* amount_key, std::int64_t amount) {
+    return {{"id", event_id},
+            {"type", type},
+            {"data", {{"object", {{"id", charge_id}, {amount_key, amount}, {"metadata", {{"invoice_id", invoice_id}}}}}}}};
+}
+
+bool has_event(const Json& detail, const char* action) {
+    for (const auto& e : detail["timeline"]) {
+        if (e["action"] == action) return true;
+    }
+    return false;
+}
+
+TEST(StripeTest, AChargeRacingAPaymentIsRecordedWholeAndTheExcessNeedsARefund) {
+    FakeStripe stripe;
+    TestServer server(false, "", stripe.settings());
+    Sandbox s(stripe, server);
+    const auto id = s.issued();
+    s.save_card(id);
+    const std::int64_t total = s.invoice(id)["invoice"]["total"];
+
+    // The client pays the hosted invoice while the approved charge is with the provider.
+    int delivered = 0;
+    stripe.during_next_charge([&] { delivered = stripe.deliver(server.port(), paid_event("evt_race", id, total, "in_race"))->status; });
+    ASSERT_EQ(s.approve(id, "charge").status, 200);
+    s.settle();
+    ASSERT_EQ(delivered, 200);
+    ASSERT_EQ(stripe.charges(), 1);
+
+    auto detail = s.invoice(id);
+    EXPECT_EQ(detail["invoice"]["paid_amount"], 2 * total);
+    EXPECT_EQ(detail["invoice"]["collection_state"], "needs_refund");
+    EXPECT_TRUE(has_event(detail, "payment.overpaid"));
+    const auto outstanding = server.get(snapshot_path(), browser(s.cookie)).body["metrics"]["outstanding"];
+    EXPECT_EQ(outstanding, 0);
+
+    // Giving the excess back leaves it paid, and nothing more can be charged.
+    auto db = server.app().pool().acquire();
+    auto cur = db->query("SELECT provider_ref FROM payments WHERE invoice_id = ? AND provider_ref LIKE 'pi_%'", id);
+    ASSERT_TRUE(cur.next());
+    const auto intent = cur.get<std::string>(0);
+    ASSERT_EQ(stripe.deliver(server.port(), charge_event("evt_back", "charge.refunded", id, intent, "amount_refunded", total))->status,
+              200);
+    EXPECT_EQ(s.invoice(id)["invoice"]["collection_state"], "paid");
+    EXPECT_EQ(s.approve(id, "charge").status, 409);
+}
+
+TEST(StripeTest, AChargeApprovedBeforeAPaymentIsNotMadeOnceNothingIsDue) {
+    FakeStripe stripe;
+    TestServer server(false, "", stripe.settings());
+    Sandbox s(stripe, server);
+    const auto id = s.issued();
+    s.save_card(id);
+    const std::int64_t total = s.invoice(id)["invoice"]["total"];
+    ASSERT_EQ(s.approve(id, "charge").status, 200);
+    ASSERT_EQ(stripe.deliver(server.port(), paid_event("evt_first", id, total, "in_first"))->status, 200);
+    s.settle();
+    EXPECT_EQ(stripe.charges(), 0);
+    const auto detail = s.invoice(id);
+    EXPECT_EQ(detail["invoice"]["paid_amount"], total);
+    EXPECT_EQ(detail["invoice"]["collection_state"], "paid");
+}
+
+TEST(StripeTest, RefundsFollowTheRunningTotalOfEachChargeAndDisputesMarkTheInvoice) {
+    FakeStripe stripe;
+    TestServer server(false, "", stripe.settings());
+    Sandbox s(stripe, server);
+    const auto metrics = [&] { return server.get(snapshot_path(), browser(s.cookie)).body["metrics"]; };
+
+    const auto refunded = s.issued();
+    const std::int64_t total = s.invoice(refunded)["invoice"]["total"];
+    ASSERT_EQ(stripe.deliver(server.port(), paid_event("evt_pay", refunded, total, "in_pay"))->status, 200);
+    // Refunded in two steps; the provider reports the running total each time, and the first report comes again late.
+    struct Step {
+        const char* event;
+        std::int64_t running_total;
+        const char* state;
+    };
+    const Step steps[] = {{"evt_r1", total / 3, "paid"}, {"evt_r2", total, "refunded"}, {"evt_r1_late", total / 3, "refunded"}};
+    for (const auto& step : steps) {
+        ASSERT_EQ(stripe.deliver(server.port(),
+                                 charge_event(step.event, "charge.refunded", refunded, "ch_pay", "amount_refunded",
+                                              step.running_total))
+                      ->status,
+                  200);
+        EXPECT_EQ(s.invoice(refunded)["invoice"]["collection_state"], step.state) << step.event;
+    }
+    auto db = server.app().pool().acquire();
+    auto cur = db->query("SELECT SUM(amount) FROM payment_adjustments WHERE invoice_id = ? AND kind = 'refund'", refunded);
+    ASSERT_TRUE(cur.next());
+    EXPECT_EQ(cur.get<std::int64_t>(0), total);
+
+    const auto disputed = s.issued("2026-03-03T09:00:00Z");
+    ASSERT_EQ(stripe.deliver(server.port(), paid_event("evt_pay2", disputed, total, "in_pay2"))->status, 200);
+    ASSERT_EQ(stripe.deliver(server.port(),
+                             charge_event("evt_d", "charge.dispute.created", disputed, "dp_1", "amount", total))
+                  ->status,
+              200);
+    EXPECT_EQ(s.invoice(disputed)["invoice"]["collection_state"], "disputed");
+    EXPECT_TRUE(has_event(s.invoice(disputed), "payment.disputed"));
+
+    // Neither a refunded nor a disputed invoice is awaiting payment.
+    EXPECT_EQ(metrics()["outstanding"], 0);
 }
 
 TEST(StripeTest, AnAmbiguousChargeBlocksNewChargesUntilReconciled) {

@@ -5,6 +5,11 @@ export interface InvoiceStates {
   due_at: string | null;
 }
 
+/** Whether the total was collected; "needs_refund" holds more than it. */
+export function isSettled(collectionState: string): boolean {
+  return collectionState === "paid" || collectionState === "needs_refund";
+}
+
 /** The one word a badge shows for an invoice's three states. */
 export function invoiceDisplayStatus(invoice: InvoiceStates, now: Date = new Date()): string {
   if (invoice.issuance_state === "void") return "void";

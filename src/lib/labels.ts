@@ -12,6 +12,7 @@ export const statusLabels: Readonly<Record<string, string>> = {
   partial: "Partially paid",
   refunded: "Refunded",
   disputed: "Needs reconciliation",
+  needs_refund: "Needs refund",
   void: "Void",
   processing: "Processing",
   prepaid: "Prepaid coverage",

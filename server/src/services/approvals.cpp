@@ -14,7 +14,7 @@ bool is_open(const store::OperationRow& op) { return op.state == "queued" || op.
 
 Outcome<void> check_state(const store::InvoiceRow& invoice, const Approval& approval) {
     if (invoice.issuance_state == "void") return conflict("A void invoice can't be approved.");
-    if (invoice.collection_state == "paid") return conflict("This invoice is already paid.");
+    if (billing::settled(invoice.collection_state)) return conflict("This invoice is already paid.");
     if (invoice.issuance_state == "queued") return conflict("This invoice is already queued for the worker.");
     if (invoice.revision != approval.revision) return changed_elsewhere("invoice");
     if (invoice.total != approval.confirmed_total) {

@@ -1,8 +1,9 @@
 #pragma once
 // Money arriving on an invoice, from any provider or recorded by hand: the
-// payment is taken up to what is still due, the invoice's paid amount and
-// collection state follow, and an invoice paid in full funds the hour buckets
-// it sold. Runs in the caller's transaction.
+// payment is recorded whole (money a provider took is never dropped), any part
+// over what was due marks the invoice as needing a refund, the invoice's paid
+// amount and collection state follow, and an invoice paid in full funds the
+// hour buckets it sold. Runs in the caller's transaction.
 
 #include <string>
 
@@ -12,9 +13,9 @@
 
 namespace kes::server::collections {
 
-// Records `payment` (its amount cut to what is due) on `invoice`, which it
-// updates. Refused (409 "NOTHING_DUE") when nothing is due. A provider payment
-// already recorded (same provider reference) changes nothing.
+// Records `payment` on `invoice`, which it updates. A provider payment already
+// recorded (same provider reference) changes nothing. Callers that take money
+// themselves (external, demo) ask only for what is due.
 [[nodiscard]] Outcome<void> record_payment(db::Connection& db, const std::string& ws, store::InvoiceRow& invoice,
                                            store::PaymentRow payment, Seconds now);
 

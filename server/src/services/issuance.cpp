@@ -27,21 +27,24 @@ Results call_provider(db::Connection& db, providers::PaymentProvider& provider, 
     }
     if (op.kind != "charge") return results;
     std::optional<store::ProfileRow> profile;
+    std::optional<store::InvoiceRow> current;
     {
+        // Read again right before the call: money may have arrived since the claim.
         db::Transaction read(db, false);
         profile = store::find_profile(db, op.workspace_id, invoice.client_id);
+        current = store::find_invoice(db, op.workspace_id, invoice.id);
     }
     // Consent may have been revoked since the approval.
     if (!profile || !profile->consent) {
         results.refused = "consent_revoked";
         return results;
     }
-    const auto due = billing::amount_due(invoice.total, invoice.paid_amount);
+    const auto due = current ? billing::amount_due(current->total, current->paid_amount) : 0;
     if (due == 0) {
         results.refused = "nothing_due";
         return results;
     }
-    results.charged = provider.charge(invoice, *profile, due, op.id);
+    results.charged = provider.charge(*current, *profile, due, op.id);
     return results;
 }
 
@@ -120,7 +123,8 @@ void apply(db::Connection& db, const std::string& ws, store::InvoiceRow& invoice
             payment.provider = invoice.provider;
             payment.provider_ref = r.charged->reference;
             payment.received_at = now;
-            // Nothing left due means the money came another way meanwhile; the charge is on record with the provider.
+            // Recorded whole even when other money arrived during the call: the
+            // excess then shows as needing a refund instead of vanishing.
             (void)collections::record_payment(db, ws, invoice, payment, now);
             break;
         }

@@ -16,6 +16,9 @@ Outcome<void> record_external(db::Connection& db, const std::string& ws, const s
     auto invoice = store::find_invoice(db, ws, invoice_id);
     if (!invoice) return not_found("This invoice was not found.");
     if (invoice->issuance_state != "issued") return conflict("Only an issued invoice can be marked paid.");
+    if (billing::amount_due(invoice->total, invoice->paid_amount) == 0) {
+        return api_error(409, "NOTHING_DUE", "Nothing is due on this invoice.");
+    }
     store::PaymentRow payment;
     payment.amount = billing::amount_due(invoice->total, invoice->paid_amount);
     payment.provider = "external";

@@ -1,5 +1,6 @@
 #include "services/webhooks.h"
 
+#include "billing/collection.h"
 #include "providers/stripe_api.h"
 #include "providers/webhook_signature.h"
 #include "services/collections.h"
@@ -47,6 +48,20 @@ std::optional<store::ProfileRow> card_of(const providers::ProviderSettings& sett
     return profile;
 }
 
+// A refund or dispute of the provider's charge `object`.
+store::AdjustmentRow adjustment(const store::InvoiceRow& invoice, const Json& object, const char* kind,
+                                std::int64_t cents, Seconds now) {
+    store::AdjustmentRow row;
+    row.id = text(object, "id");
+    row.invoice_id = invoice.id;
+    row.kind = kind;
+    row.amount = cents;
+    row.reason = row.kind == "refund" ? "Refunded by the provider" : "Disputed by the cardholder";
+    row.provider_ref = row.id;
+    row.created_at = now;
+    return row;
+}
+
 // Applies the event to its invoice; the state the event ends in.
 std::string apply(db::Connection& db, const std::string& ws, const std::string& type, const Json& object,
                   const std::optional<store::ProfileRow>& card, Seconds now) {
@@ -80,24 +95,25 @@ std::string apply(db::Connection& db, const std::string& ws, const std::string& 
         store::save_profile(db, ws, *card, now);
         return "applied";
     }
-    if (type == "charge.refunded" || type == "charge.dispute.created") {
-        const bool refund = type == "charge.refunded";
-        store::AdjustmentRow adjustment;
-        adjustment.id = text(object, "id");
-        adjustment.invoice_id = invoice->id;
-        adjustment.kind = refund ? "refund" : "dispute";
-        adjustment.amount = amount(object, refund ? "amount_refunded" : "amount");
-        adjustment.reason = refund ? "Refunded by the provider" : "Disputed by the cardholder";
-        adjustment.provider_ref = text(object, "id");
-        adjustment.created_at = now;
-        if (!store::insert_adjustment(db, ws, adjustment)) return "ignored";
-        if (!refund) {
-            invoice->collection_state = "disputed";
-        } else if (invoice->paid_amount > 0 && adjustment.amount >= invoice->paid_amount) {
-            invoice->collection_state = "refunded";
+    if (type == "charge.refunded") {
+        // The charge reports the running total refunded on it: only the growth since the last event is new.
+        const auto refund = adjustment(*invoice, object, "refund", amount(object, "amount_refunded"), now);
+        if (refund.id.empty() || store::raise_refund(db, ws, refund) == 0) return "ignored";
+        if (invoice->collection_state != "disputed") {
+            invoice->collection_state = std::string(billing::collection_after(
+                invoice->total, invoice->paid_amount, store::invoice_refunded(db, invoice->id)));
         }
         store::update_invoice(db, ws, *invoice, now);
-        store::add_invoice_event(db, invoice->id, refund ? "payment.refunded" : "payment.disputed", invoice->revision, now);
+        store::add_invoice_event(db, invoice->id, "payment.refunded", invoice->revision, now);
+        return "applied";
+    }
+    if (type == "charge.dispute.created") {
+        if (!store::insert_adjustment(db, ws, adjustment(*invoice, object, "dispute", amount(object, "amount"), now))) {
+            return "ignored";
+        }
+        invoice->collection_state = "disputed";
+        store::update_invoice(db, ws, *invoice, now);
+        store::add_invoice_event(db, invoice->id, "payment.disputed", invoice->revision, now);
         return "applied";
     }
     return "ignored";

@@ -194,6 +194,26 @@ std::expected<void, db::Duplicate> insert_adjustment(db::Connection& db, const s
     return db.insert(sql, ws, kAdjustmentColumns.values(a));
 }
 
+std::int64_t raise_refund(db::Connection& db, const std::string& ws, const AdjustmentRow& refund) {
+    std::optional<std::int64_t> recorded;
+    {
+        auto cur = db.query("SELECT amount FROM payment_adjustments WHERE kind = 'refund' AND provider_ref = ?",
+                            refund.provider_ref);
+        if (cur.next()) recorded = cur.get<std::int64_t>(0);
+    }
+    if (!recorded) return insert_adjustment(db, ws, refund) ? refund.amount : 0;
+    if (refund.amount <= *recorded) return 0;
+    db.exec("UPDATE payment_adjustments SET amount = ? WHERE kind = 'refund' AND provider_ref = ?", refund.amount,
+            refund.provider_ref);
+    return refund.amount - *recorded;
+}
+
+std::int64_t invoice_refunded(db::Connection& db, const std::string& invoice_id) {
+    auto cur = db.query("SELECT COALESCE(SUM(amount), 0) FROM payment_adjustments WHERE invoice_id = ? AND kind = 'refund'",
+                        invoice_id);
+    return cur.next() ? cur.get<std::int64_t>(0) : 0;
+}
+
 std::vector<AdjustmentRow> workspace_adjustments(db::Connection& db, const std::string& ws) {
     static const std::string sql = "SELECT " + kAdjustmentColumns.list() +
                                    " FROM payment_adjustments WHERE workspace_id = ? ORDER BY created_at, id";

@@ -93,6 +93,13 @@ struct AdjustmentRow {
 };
 [[nodiscard]] std::expected<void, db::Duplicate> insert_adjustment(db::Connection& db, const std::string& ws,
                                                                    const AdjustmentRow& adjustment);
+// Raises the refund of the provider's charge `refund.provider_ref` to
+// `refund.amount`, the running total the provider reports on the charge, so
+// a refund in steps is recorded whole and a repeated or older report changes
+// nothing. Returns how much more is refunded than was on record.
+[[nodiscard]] std::int64_t raise_refund(db::Connection& db, const std::string& ws, const AdjustmentRow& refund);
+// All refunded on the invoice.
+[[nodiscard]] std::int64_t invoice_refunded(db::Connection& db, const std::string& invoice_id);
 // Oldest first.
 [[nodiscard]] std::vector<AdjustmentRow> workspace_adjustments(db::Connection& db, const std::string& ws);
 

@@ -48,6 +48,7 @@ export const collectionState = z.enum([
   "partial",
   "refunded",
   "disputed",
+  "needs_refund",
 ]);
 export type CollectionState = z.infer<typeof collectionState>;
 

@@ -2,6 +2,7 @@ import { useState } from "react";
 import { TriangleAlert } from "lucide-react";
 import { sourcesByClient } from "../../lib/billable-sources";
 import { formatMoney } from "../../lib/format";
+import { isSettled } from "../../lib/invoice-status";
 import { navigate } from "../../lib/navigation";
 import type { BillableSource } from "../../lib/schemas/billing";
 import { useWorkspace } from "../../lib/workspace-context";
@@ -24,7 +25,7 @@ export function BillingInbox({ sources, error }: { sources: readonly BillableSou
     all,
   );
   const clientOf = (id: string) => snapshot.clients.find((client) => client.id === id);
-  const open = snapshot.invoices.filter((invoice) => invoice.issuance_state !== "void" && invoice.collection_state !== "paid");
+  const open = snapshot.invoices.filter((invoice) => invoice.issuance_state !== "void" && !isSettled(invoice.collection_state));
   const draftClient = drafting === null ? undefined : clientOf(drafting);
   return (
     <>

@@ -27,6 +27,7 @@ describe("the invoice's money actions by state", () => {
     ["an issued demo invoice", [{ profile: { card_suffix: "4242", consent: true } }, {}], "demo", ["Review & approve", "Client link"], ["Record external payment"]],
     ["a queued invoice", [{}, { issuance_state: "queued" }], "demo", [], ["Simulate client card consent"]],
     ["a paid invoice", [{}, { collection_state: "paid", paid_amount: 162_375 }], "demo", ["Client link"], ["Simulate client card consent"]],
+    ["an overpaid invoice", [{}, { collection_state: "needs_refund", paid_amount: 324_750 }], "demo", ["Client link"], ["Simulate client card consent"]],
     ["a void invoice", [{}, { issuance_state: "void" }], "demo", [], ["Simulate client card consent"]],
     ["an issued sandbox invoice", [{}, { provider: "stripe_test" }], "sandbox", ["Review & approve", "Client link"], ["Reconcile provider"]],
   ])("%s offers its own actions", async (_case, detail, mode, heading, side) => {
@@ -35,6 +36,13 @@ describe("the invoice's money actions by state", () => {
     expect(buttonNames(document.querySelector<HTMLElement>(".page-heading")!)).toEqual(heading);
     const panel = screen.getByRole("region", { name: "The state of the kes" });
     expect(buttonNames(panel)).toEqual(side);
+  });
+
+  it("an overpaid invoice says how much needs a refund", async () => {
+    openInvoice(invoiceDetail({}, { collection_state: "needs_refund", paid_amount: 324_750 }));
+    const panel = await screen.findByRole("region", { name: "The state of the kes" });
+    expect(within(panel).getByText("Payment confirmed")).toBeInTheDocument();
+    expect(within(panel).getByRole("status")).toHaveTextContent("Needs refund$1,623.75 more than the total was collected.");
   });
 
   it.each<[string, InvoiceDetail["operations"], string[]]>([

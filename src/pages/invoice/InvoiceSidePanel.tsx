@@ -1,6 +1,7 @@
 import type { ReactNode } from "react";
 import { openExternal } from "../../lib/api-client";
 import { formatMoney } from "../../lib/format";
+import { isSettled } from "../../lib/invoice-status";
 import type { InvoiceDetail } from "../../lib/schemas/invoices";
 import { Button } from "../../components/ui/Button";
 import { outstanding, readable } from "./invoice-form";
@@ -31,10 +32,19 @@ export function InvoiceSidePanel({ detail, children }: InvoiceSidePanelProps) {
           </div>
         ))}
       </dl>
-      {invoice.collection_state === "paid" ? (
+      {isSettled(invoice.collection_state) ? (
         <div className="notice">
           <strong>Payment confirmed</strong>
           <p className="muted">A receipt is available in the client view.</p>
+        </div>
+      ) : null}
+      {invoice.collection_state === "needs_refund" ? (
+        <div className="notice warning-notice" role="status">
+          <strong>Needs refund</strong>
+          <p className="muted">
+            {formatMoney(invoice.paid_amount - invoice.total, true)} more than the total was collected. Refund it to the
+            client through the payment provider.
+          </p>
         </div>
       ) : null}
       {profile ? (

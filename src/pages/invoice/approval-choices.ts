@@ -1,6 +1,7 @@
 // Which approvals an invoice allows: issuing only a local draft, charging only
 // a card its client has consented to.
 import type { ApprovalAction } from "../../lib/api/invoice-payments";
+import { isSettled } from "../../lib/invoice-status";
 import type { InvoiceDetail } from "../../lib/schemas/invoices";
 
 export interface ApprovalChoice {
@@ -22,5 +23,5 @@ export function preselectedAction(invoice: { issuance_state: string }): Approval
 
 /** "Review & approve" is offered unless nothing is left to approve. */
 export function offersApproval(invoice: { issuance_state: string; collection_state: string }): boolean {
-  return invoice.collection_state !== "paid" && invoice.issuance_state !== "void" && invoice.issuance_state !== "queued";
+  return !isSettled(invoice.collection_state) && invoice.issuance_state !== "void" && invoice.issuance_state !== "queued";
 }

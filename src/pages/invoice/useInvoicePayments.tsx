@@ -1,6 +1,7 @@
 import { useState, type ReactNode } from "react";
 import { createClientLink, reconcileInvoice, simulateCardConsent } from "../../lib/api/invoice-payments";
 import { memoryKeyHolder } from "../../lib/idempotency";
+import { isSettled } from "../../lib/invoice-status";
 import type { InvoiceDetail } from "../../lib/schemas/invoices";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 import { Button } from "../../components/ui/Button";
@@ -38,7 +39,7 @@ export function useInvoicePayments(detail: InvoiceDetail, { demo, report }: Invo
   const consent = useWorkspaceMutation({ send: (_none: void, key) => simulateCardConsent(invoice.client_id, key), report });
 
   const issued = invoice.issuance_state === "issued";
-  const paid = invoice.collection_state === "paid";
+  const paid = isSettled(invoice.collection_state);
 
   const headingActions: ReactNode = (
     <>

@@ -4,6 +4,7 @@ import { ErrorMessage } from "../../components/ui/ErrorMessage";
 import { openExternal } from "../../lib/api-client";
 import { payDemo, type DemoOutcome } from "../../lib/api/portal";
 import { formatMoney } from "../../lib/format";
+import { isSettled } from "../../lib/invoice-status";
 import { requestKeyHolder } from "../../lib/idempotency";
 import { queryKeys } from "../../lib/query-client";
 import type { Portal } from "../../lib/schemas/invoices";
@@ -13,7 +14,7 @@ import { amountDue } from "./amount-due";
 /** What is due and the way to pay it. */
 export function PaymentBlock({ token, portal }: { token: string; portal: Portal }) {
   const { invoice } = portal;
-  const paid = invoice.collection_state === "paid";
+  const paid = isSettled(invoice.collection_state);
   // Paying and declining are different changes: a kept key serves only a retry of the same one.
   const [keys] = useState(requestKeyHolder);
   const pay = useWorkspaceMutation({

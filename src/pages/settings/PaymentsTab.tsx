@@ -49,6 +49,7 @@ export function PaymentsTab({ onError }: TabProps) {
   const zone = snapshot.workspace.timezone;
 
   const attention = snapshot.operations.filter((op) => ["failed", "blocked", "reconcile"].includes(op.state));
+  const overpaid = snapshot.invoices.filter((invoice) => invoice.collection_state === "needs_refund");
 
   return (
     <div className="settings-section">
@@ -114,6 +115,13 @@ export function PaymentsTab({ onError }: TabProps) {
               <span>Payment operation</span>
               <Badge status={op.state} />
               <span className="muted">{op.error_code ?? ""}</span>
+            </li>
+          ))}
+          {overpaid.map((invoice) => (
+            <li key={invoice.id} className="row">
+              <span>Overpayment · {invoice.number}</span>
+              <Badge status={invoice.collection_state} />
+              <span className="muted">{invoice.client_name}</span>
             </li>
           ))}
           {operations.data?.webhooks.map((hook) => (

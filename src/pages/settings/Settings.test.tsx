@@ -5,7 +5,7 @@ import Settings from "./Settings";
 import { DeveloperTab } from "./DeveloperTab";
 import { settingsBody, formFromWorkspace } from "./BusinessTab";
 import { MANUAL_TIME_DRAFT_KEY } from "../../lib/api-client";
-import { snapshot } from "../../test/fixtures";
+import { invoice, snapshot } from "../../test/fixtures";
 import { envelope, fakeServer, json, renderInWorkspace } from "../../test/render";
 
 afterEach(() => vi.unstubAllGlobals());
@@ -101,6 +101,20 @@ describe("the settings tabs", () => {
     const revoke = server.calls.find((call) => call.method === "DELETE");
     expect(revoke?.path).toBe("/api/v1/devices/d1");
     expect(revoke?.headers["Idempotency-Key"]).toBeTruthy();
+  });
+
+  it("lists an overpaid invoice in the payment health list", async () => {
+    fakeServer({ "GET /api/v1/operations": () => json(200, { delivery: [], webhooks: [] }) });
+    const invoices = [
+      invoice({ id: "i1", number: "INV-0003", client_name: "Ledger & Co", collection_state: "needs_refund" }),
+      invoice({ id: "i2", number: "INV-0004", collection_state: "paid" }),
+    ];
+    renderInWorkspace(<Settings />, snapshot({ invoices }));
+    await userEvent.click(screen.getByRole("tab", { name: "Payment setup" }));
+    const row = (await screen.findByText("Overpayment · INV-0003")).closest("li")!;
+    expect(row).toHaveTextContent("Needs refund");
+    expect(row).toHaveTextContent("Ledger & Co");
+    expect(screen.queryByText("Overpayment · INV-0004")).toBeNull();
   });
 
   it("revoking all sessions signs this device out and resets", async () => {
