@@ -6,10 +6,8 @@ import { adjustBucket, changeAgreementTerms, splitMilestone } from "../../lib/ap
 import { formatHours, formatMoney, parseDollars } from "../../lib/format";
 import { hoursToSeconds } from "../../lib/hours";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
-import { Button } from "../ui/Button";
-import { ErrorMessage } from "../ui/ErrorMessage";
 import { Field } from "../ui/Field";
-import { Modal } from "../ui/Modal";
+import { Modal, ModalActions } from "../ui/Modal";
 
 interface ChangeFormProps {
   title: string;
@@ -28,19 +26,14 @@ function ChangeForm({ title, description, button, error, busy, onSubmit, onClose
     onSubmit();
   };
   return (
-    <Modal title={title} description={description} onClose={onClose}>
-      <form className="modal-form" onSubmit={submit}>
-        {children}
-        <ErrorMessage error={error} />
-        <div className="modal-actions">
-          <Button kind="ghost" onClick={onClose}>
-            Cancel
-          </Button>
-          <Button type="submit" busy={busy}>
-            {button}
-          </Button>
-        </div>
-      </form>
+    <Modal
+      title={title}
+      description={description}
+      onClose={onClose}
+      onSubmit={submit}
+      footer={<ModalActions error={error} onCancel={onClose} submitLabel={button} busy={busy} />}
+    >
+      {children}
     </Modal>
   );
 }

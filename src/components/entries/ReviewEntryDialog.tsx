@@ -3,9 +3,8 @@ import { changeEntry, type EntryChange } from "../../lib/api/entries";
 import { localDateTimeInput, parseLocalDateTime } from "../../lib/local-time";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 import { Button } from "../ui/Button";
-import { ErrorMessage } from "../ui/ErrorMessage";
 import { Field } from "../ui/Field";
-import { Modal } from "../ui/Modal";
+import { Modal, ModalActions } from "../ui/Modal";
 
 export interface ReviewedEntry {
   id: string;
@@ -70,44 +69,18 @@ export function ReviewEntryDialog({ entry, onClose }: { entry: ReviewedEntry; on
   };
 
   return (
-    <Modal title="Review this work" description="Confirmed billing sources are locked when allocated to an invoice." onClose={onClose}>
-      <form className="modal-form" onSubmit={submit}>
-        <Field label="Client-facing work description">
-          <textarea required rows={4} maxLength={2000} value={description} onChange={(event) => setDescription(event.target.value)} />
-        </Field>
-        <label className="checkbox">
-          <input type="checkbox" checked={correcting} onChange={(event) => setCorrecting(event.target.checked)} />
-          Correct the time or billable classification
-        </label>
-        {correcting ? (
-          <>
-            <div className="form-grid">
-              <Field label="Actual start · device time">
-                <input type="datetime-local" step={1} required value={start} onChange={(event) => setStart(event.target.value)} />
-              </Field>
-              <Field label="Actual end · device time">
-                <input type="datetime-local" step={1} required value={end} onChange={(event) => setEnd(event.target.value)} />
-              </Field>
-            </div>
-            <label className="checkbox">
-              <input type="checkbox" checked={billable} onChange={(event) => setBillable(event.target.checked)} />
-              Billable work
-            </label>
-            <label className="checkbox">
-              <input
-                type="checkbox"
-                checked={acknowledgeOverlap}
-                onChange={(event) => setAcknowledgeOverlap(event.target.checked)}
-              />
-              I reviewed and want to keep any overlapping time
-            </label>
-          </>
-        ) : null}
-        <p className="fine-print">
-          Rate snapshot: ${(entry.rate / 100).toFixed(2)}/hour · The rate stays fixed. Correcting prepaid time records reversals.
-        </p>
-        <ErrorMessage error={formError ?? save.error ?? remove.error} />
-        <div className="modal-actions">
+    <Modal
+      title="Review this work"
+      description="Confirmed billing sources are locked when allocated to an invoice."
+      onClose={onClose}
+      onSubmit={submit}
+      footer={
+        <ModalActions
+          error={formError ?? save.error ?? remove.error}
+          submitLabel="Save & mark reviewed"
+          busy={save.isPending}
+          disabled={remove.isPending}
+        >
           <Button
             kind="danger"
             busy={remove.isPending}
@@ -119,11 +92,43 @@ export function ReviewEntryDialog({ entry, onClose }: { entry: ReviewedEntry; on
           >
             Remove unbilled entry
           </Button>
-          <Button type="submit" busy={save.isPending} disabled={remove.isPending}>
-            Save &amp; mark reviewed
-          </Button>
-        </div>
-      </form>
+        </ModalActions>
+      }
+    >
+      <Field label="Client-facing work description">
+        <textarea required rows={4} maxLength={2000} value={description} onChange={(event) => setDescription(event.target.value)} />
+      </Field>
+      <label className="checkbox">
+        <input type="checkbox" checked={correcting} onChange={(event) => setCorrecting(event.target.checked)} />
+        Correct the time or billable classification
+      </label>
+      {correcting ? (
+        <>
+          <div className="form-grid">
+            <Field label="Actual start · device time">
+              <input type="datetime-local" step={1} required value={start} onChange={(event) => setStart(event.target.value)} />
+            </Field>
+            <Field label="Actual end · device time">
+              <input type="datetime-local" step={1} required value={end} onChange={(event) => setEnd(event.target.value)} />
+            </Field>
+          </div>
+          <label className="checkbox">
+            <input type="checkbox" checked={billable} onChange={(event) => setBillable(event.target.checked)} />
+            Billable work
+          </label>
+          <label className="checkbox">
+            <input
+              type="checkbox"
+              checked={acknowledgeOverlap}
+              onChange={(event) => setAcknowledgeOverlap(event.target.checked)}
+            />
+            I reviewed and want to keep any overlapping time
+          </label>
+        </>
+      ) : null}
+      <p className="fine-print">
+        Rate snapshot: ${(entry.rate / 100).toFixed(2)}/hour · The rate stays fixed. Correcting prepaid time records reversals.
+      </p>
     </Modal>
   );
 }

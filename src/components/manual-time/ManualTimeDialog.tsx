@@ -4,10 +4,8 @@ import { deviceTimeZone } from "../../lib/format";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 import { useWorkspace } from "../../lib/workspace-context";
 import { workableProjects } from "../../lib/workable-projects";
-import { Button } from "../ui/Button";
-import { ErrorMessage } from "../ui/ErrorMessage";
 import { Field } from "../ui/Field";
-import { Modal } from "../ui/Modal";
+import { Modal, ModalActions } from "../ui/Modal";
 import {
   clearDraft,
   defaultFields,
@@ -101,96 +99,87 @@ export function ManualTimeDialog({ onClose, duplicate, projectId }: ManualTimeDi
       title={duplicate ? "Track this work again" : "Add a little time"}
       description={`Enter work you’ve already done. Dates use this device’s time zone (${deviceTimeZone()}).`}
       onClose={onClose}
+      onSubmit={submit}
+      footer={<ModalActions error={formError ?? save.error} onCancel={onClose} submitLabel="Save time" busy={save.isPending} />}
     >
-      <form className="modal-form" onSubmit={submit}>
-        <Field label="Project">
-          <select required {...text("project")}>
-            <option value="" disabled>
-              Choose a project
+      <Field label="Project">
+        <select required {...text("project")}>
+          <option value="" disabled>
+            Choose a project
+          </option>
+          {projects.map((project) => (
+            <option key={project.id} value={project.id}>
+              {project.client_name} / {project.name}
             </option>
-            {projects.map((project) => (
-              <option key={project.id} value={project.id}>
-                {project.client_name} / {project.name}
-              </option>
-            ))}
-          </select>
-        </Field>
-        <Field label="What did you work on?">
-          <textarea
-            rows={3}
-            maxLength={2000}
-            placeholder="Implemented account permissions and added regression tests"
-            {...text("description")}
-          />
-        </Field>
-        <div className="segmented" role="radiogroup" aria-label="How to enter the time">
-          {(
-            [
-              ["duration", "Duration"],
-              ["range", "Start & end"],
-            ] as const
-          ).map(([mode, label]) => (
-            <label key={mode} className={fields.mode === mode ? "segment active" : "segment"}>
-              <input
-                type="radio"
-                name="mode"
-                value={mode}
-                checked={fields.mode === mode}
-                onChange={() => change("mode", mode)}
-              />
-              {label}
-            </label>
           ))}
+        </select>
+      </Field>
+      <Field label="What did you work on?">
+        <textarea
+          rows={3}
+          maxLength={2000}
+          placeholder="Implemented account permissions and added regression tests"
+          {...text("description")}
+        />
+      </Field>
+      <div className="segmented" role="radiogroup" aria-label="How to enter the time">
+        {(
+          [
+            ["duration", "Duration"],
+            ["range", "Start & end"],
+          ] as const
+        ).map(([mode, label]) => (
+          <label key={mode} className={fields.mode === mode ? "segment active" : "segment"}>
+            <input
+              type="radio"
+              name="mode"
+              value={mode}
+              checked={fields.mode === mode}
+              onChange={() => change("mode", mode)}
+            />
+            {label}
+          </label>
+        ))}
+      </div>
+      {fields.mode === "duration" ? (
+        <div className="form-grid">
+          <Field label="Hours">
+            <input type="number" min={0} max={168} step="any" {...text("hours")} />
+          </Field>
+          <Field label="Minutes">
+            <input type="number" min={0} max={59} step={1} {...text("minutes")} />
+          </Field>
+          <Field label="Date">
+            <input type="date" required {...text("date")} />
+          </Field>
+          <Field label="Finished at">
+            <input type="time" required {...text("time")} />
+          </Field>
         </div>
-        {fields.mode === "duration" ? (
-          <div className="form-grid">
-            <Field label="Hours">
-              <input type="number" min={0} max={168} step="any" {...text("hours")} />
-            </Field>
-            <Field label="Minutes">
-              <input type="number" min={0} max={59} step={1} {...text("minutes")} />
-            </Field>
-            <Field label="Date">
-              <input type="date" required {...text("date")} />
-            </Field>
-            <Field label="Finished at">
-              <input type="time" required {...text("time")} />
-            </Field>
-          </div>
-        ) : (
-          <div className="form-grid">
-            <Field label="Started">
-              <input type="datetime-local" required {...text("start")} />
-            </Field>
-            <Field label="Finished">
-              <input type="datetime-local" required {...text("end")} />
-            </Field>
-          </div>
-        )}
-        <label className="checkbox">
-          <input
-            type="checkbox"
-            name="billable"
-            checked={fields.billable === "true"}
-            onChange={(event) => change("billable", String(event.target.checked))}
-          />
-          Billable project work
-        </label>
-        <label className="checkbox">
-          <input type="checkbox" checked={acknowledgeOverlap} onChange={(event) => setAcknowledgeOverlap(event.target.checked)} />
-          I reviewed and want to keep any overlapping time
-        </label>
-        <p className="fine-print">Fixed-price, support, and covered prepaid time won’t become an hourly charge.</p>
-        <ErrorMessage error={formError ?? save.error} />
-        <div className="modal-actions">
-          <Button kind="ghost" onClick={onClose}>
-            Cancel
-          </Button>
-          <Button type="submit" busy={save.isPending}>
-            Save time
-          </Button>
+      ) : (
+        <div className="form-grid">
+          <Field label="Started">
+            <input type="datetime-local" required {...text("start")} />
+          </Field>
+          <Field label="Finished">
+            <input type="datetime-local" required {...text("end")} />
+          </Field>
         </div>
-      </form>
+      )}
+      <label className="checkbox">
+        <input
+          type="checkbox"
+          name="billable"
+          checked={fields.billable === "true"}
+          onChange={(event) => change("billable", String(event.target.checked))}
+        />
+        Billable project work
+      </label>
+      <label className="checkbox">
+        <input type="checkbox" checked={acknowledgeOverlap} onChange={(event) => setAcknowledgeOverlap(event.target.checked)} />
+        I reviewed and want to keep any overlapping time
+      </label>
+      <p className="fine-print">Fixed-price, support, and covered prepaid time won’t become an hourly charge.</p>
     </Modal>
   );
 }

@@ -2,10 +2,8 @@ import { useState, type FormEvent } from "react";
 import { correctTimer } from "../../lib/api/timer";
 import { parseLocalDateTime } from "../../lib/local-time";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
-import { Button } from "../ui/Button";
-import { ErrorMessage } from "../ui/ErrorMessage";
 import { Field } from "../ui/Field";
-import { Modal } from "../ui/Modal";
+import { Modal, ModalActions } from "../ui/Modal";
 
 interface CorrectTimerDialogProps {
   timer: { id: string; version: number };
@@ -34,18 +32,12 @@ export function CorrectTimerDialog({ timer, onClose }: CorrectTimerDialogProps) 
       title="Set the actual end time"
       description="No time is silently deducted. This records your explicit correction."
       onClose={onClose}
+      onSubmit={submit}
+      footer={<ModalActions error={correct.error} submitLabel="Correct & stop timer" busy={correct.isPending} />}
     >
-      <form onSubmit={submit} className="modal-form">
-        <Field label="Work finished at">
-          <input type="datetime-local" required value={value} onChange={(event) => setValue(event.target.value)} />
-        </Field>
-        <ErrorMessage error={correct.error} />
-        <div className="modal-actions">
-          <Button type="submit" busy={correct.isPending}>
-            Correct &amp; stop timer
-          </Button>
-        </div>
-      </form>
+      <Field label="Work finished at">
+        <input type="datetime-local" required value={value} onChange={(event) => setValue(event.target.value)} />
+      </Field>
     </Modal>
   );
 }

@@ -1,7 +1,7 @@
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
-import { Modal } from "./Modal";
+import { Modal, ModalActions } from "./Modal";
 
 function renderModal(onClose = vi.fn()) {
   render(
@@ -44,5 +44,24 @@ describe("Modal", () => {
     expect(screen.getByRole("button", { name: "Close dialog" })).toHaveFocus();
     await userEvent.tab({ shift: true });
     expect(screen.getByRole("button", { name: "Save" })).toHaveFocus();
+  });
+
+  it("submits its form from Enter in a field, shows the error above the buttons, and gives focus back on close", async () => {
+    const onSubmit = vi.fn();
+    const opener = document.createElement("button");
+    document.body.append(opener);
+    opener.focus();
+    const { rerender } = render(
+      <Modal title="Add a client" onClose={vi.fn()} onSubmit={onSubmit} footer={<ModalActions error={new Error("Name is taken.")} onCancel={vi.fn()} submitLabel="Create client" />}>
+        <input aria-label="Name" />
+      </Modal>,
+    );
+    await userEvent.type(screen.getByLabelText("Name"), "Northstar{Enter}");
+    expect(onSubmit).toHaveBeenCalledTimes(1);
+    expect(screen.getByRole("alert")).toHaveTextContent("Name is taken.");
+    expect(screen.getByRole("button", { name: "Cancel" })).toBeInTheDocument();
+    rerender(<></>);
+    expect(opener).toHaveFocus();
+    opener.remove();
   });
 });

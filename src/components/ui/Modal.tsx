@@ -1,6 +1,8 @@
-import { useEffect, useId, useRef, type ReactNode } from "react";
+import { useEffect, useId, useRef, type FormEvent, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { X } from "lucide-react";
+import { Button } from "./Button";
+import { ErrorMessage } from "./ErrorMessage";
 
 const FOCUSABLE = "a[href], button, input, select, textarea, [tabindex]:not([tabindex='-1'])";
 
@@ -9,6 +11,10 @@ interface ModalProps {
   description?: string;
   wide?: boolean;
   onClose: () => void;
+  /** Makes the body and footer one form, so Enter in a field submits it. */
+  onSubmit?: (event: FormEvent<HTMLFormElement>) => void;
+  /** Kept under the body: usually `ModalActions`. */
+  footer?: ReactNode;
   children: ReactNode;
 }
 
@@ -18,6 +24,8 @@ export function Modal({
   description = "Review the details below before saving.",
   wide = false,
   onClose,
+  onSubmit,
+  footer,
   children,
 }: ModalProps) {
   const titleId = useId();
@@ -65,6 +73,13 @@ export function Modal({
     };
   }, []);
 
+  const content = (
+    <>
+      <div className="modal-body">{children}</div>
+      {footer ? <footer className="modal-footer">{footer}</footer> : null}
+    </>
+  );
+
   return createPortal(
     <div
       className="modal-overlay"
@@ -90,9 +105,65 @@ export function Modal({
             <X size={16} aria-hidden="true" />
           </button>
         </header>
-        <div className="modal-body">{children}</div>
+        {onSubmit ? (
+          <form
+            className="modal-content"
+            onSubmit={(event) => {
+              event.preventDefault();
+              onSubmit(event);
+            }}
+          >
+            {content}
+          </form>
+        ) : (
+          content
+        )}
       </div>
     </div>,
     document.body,
+  );
+}
+
+interface ModalActionsProps {
+  /** The change's error, shown above the buttons (nothing when absent). */
+  error?: unknown;
+  /** Shows a Cancel button (or `cancelLabel`) that calls it. */
+  onCancel?: () => void;
+  cancelLabel?: string;
+  submitLabel: ReactNode;
+  busy?: boolean;
+  disabled?: boolean;
+  /** Without it the submit button submits the dialog's form. */
+  onSubmitClick?: () => void;
+  /** Shown at the start of the button row (a subtotal, a secondary action). */
+  children?: ReactNode;
+}
+
+/** A dialog's error line and its Cancel / submit buttons. */
+export function ModalActions({
+  error,
+  onCancel,
+  cancelLabel = "Cancel",
+  submitLabel,
+  busy = false,
+  disabled = false,
+  onSubmitClick,
+  children,
+}: ModalActionsProps) {
+  return (
+    <>
+      <ErrorMessage error={error} />
+      <div className="modal-actions">
+        {children}
+        {onCancel ? (
+          <Button kind="ghost" onClick={onCancel}>
+            {cancelLabel}
+          </Button>
+        ) : null}
+        <Button type={onSubmitClick ? "button" : "submit"} busy={busy} disabled={disabled} onClick={onSubmitClick}>
+          {submitLabel}
+        </Button>
+      </div>
+    </>
   );
 }

@@ -15,6 +15,7 @@ import { BillingInbox } from "./BillingInbox";
 import { PrepaidHours } from "./PrepaidHours";
 import { Schedules } from "./Schedules";
 import "../../components/billing/billing.css";
+import { Tabs } from "../../components/ui/Tabs";
 
 const TABS = [
   { id: "inbox", label: "Billing inbox" },
@@ -67,27 +68,12 @@ export default function Billing() {
         <MetricTile label="AWAITING PAYMENT" value={formatMoney(snapshot.metrics.outstanding)} sub="Issued balances · all time" to="/billing" />
         <MetricTile label="CASH THIS PERIOD" value={formatMoney(snapshot.metrics.cash)} sub="Confirmed payments only" to="/reports" />
       </div>
-      <div className="list-toolbar">
-        <div className="tabs" role="tablist" aria-label="Billing views">
-          {TABS.map((item) => (
-            <button
-              key={item.id}
-              type="button"
-              role="tab"
-              aria-selected={tab === item.id}
-              className={tab === item.id ? "tab active" : "tab"}
-              onClick={() => setTab(item.id)}
-            >
-              {item.label}
-            </button>
-          ))}
-        </div>
-        <span className="muted small">{modeNote(snapshot.mode)}</span>
-      </div>
-      {tab === "inbox" ? <BillingInbox sources={sources.data} error={sources.error} /> : null}
-      {tab === "invoices" ? <InvoiceTable invoices={snapshot.invoices} timeZone={timeZone} /> : null}
-      {tab === "prepaid" ? <PrepaidHours /> : null}
-      {tab === "schedules" ? <Schedules /> : null}
+      <Tabs label="Billing views" tabs={TABS} selected={tab} onSelect={setTab} aside={<span className="muted small">{modeNote(snapshot.mode)}</span>}>
+        {tab === "inbox" ? <BillingInbox sources={sources.data} error={sources.error} /> : null}
+        {tab === "invoices" ? <InvoiceTable invoices={snapshot.invoices} timeZone={timeZone} /> : null}
+        {tab === "prepaid" ? <PrepaidHours /> : null}
+        {tab === "schedules" ? <Schedules /> : null}
+      </Tabs>
     </div>
   );
 }

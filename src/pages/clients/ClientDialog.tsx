@@ -1,8 +1,6 @@
 import { useState, type FormEvent } from "react";
-import { Button } from "../../components/ui/Button";
-import { ErrorMessage } from "../../components/ui/ErrorMessage";
 import { Field } from "../../components/ui/Field";
-import { Modal } from "../../components/ui/Modal";
+import { Modal, ModalActions } from "../../components/ui/Modal";
 import { createClient, updateClient } from "../../lib/api/work";
 import { formError } from "../../lib/form-errors";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
@@ -49,41 +47,32 @@ export function ClientDialog({ client, onClose }: { client?: EditedClient; onClo
           : "Start with the essentials. Billing details stay private."
       }
       onClose={onClose}
+      onSubmit={submit}
+      footer={<ModalActions error={invalid ?? save.error} onCancel={onClose} submitLabel={client ? "Save client" : "Create client"} busy={save.isPending} />}
     >
-      <form className="modal-form" onSubmit={submit}>
-        <Field label="Client name">
-          <input required maxLength={120} placeholder="Northstar" {...text("name")} />
+      <Field label="Client name">
+        <input required maxLength={120} placeholder="Northstar" {...text("name")} />
+      </Field>
+      <Field label="Billing email">
+        <input type="email" required placeholder="billing@northstar.example" {...text("email")} />
+      </Field>
+      <Field label="Billing address">
+        <textarea rows={2} maxLength={2000} placeholder="Street, city, state, ZIP" {...text("address")} />
+      </Field>
+      <div className="form-grid">
+        <Field label="Hourly rate · USD" hint="Optional; uses your workspace default.">
+          <input inputMode="decimal" placeholder="150.00" {...text("rate")} />
         </Field>
-        <Field label="Billing email">
-          <input type="email" required placeholder="billing@northstar.example" {...text("email")} />
+        <Field label="Payment terms">
+          <select {...text("paymentTerms")}>
+            {termsOptions(form.paymentTerms).map((option) => (
+              <option key={option.days} value={option.days}>
+                {option.label}
+              </option>
+            ))}
+          </select>
         </Field>
-        <Field label="Billing address">
-          <textarea rows={2} maxLength={2000} placeholder="Street, city, state, ZIP" {...text("address")} />
-        </Field>
-        <div className="form-grid">
-          <Field label="Hourly rate · USD" hint="Optional; uses your workspace default.">
-            <input inputMode="decimal" placeholder="150.00" {...text("rate")} />
-          </Field>
-          <Field label="Payment terms">
-            <select {...text("paymentTerms")}>
-              {termsOptions(form.paymentTerms).map((option) => (
-                <option key={option.days} value={option.days}>
-                  {option.label}
-                </option>
-              ))}
-            </select>
-          </Field>
-        </div>
-        <ErrorMessage error={invalid ?? save.error} />
-        <div className="modal-actions">
-          <Button kind="ghost" onClick={onClose}>
-            Cancel
-          </Button>
-          <Button type="submit" busy={save.isPending}>
-            {client ? "Save client" : "Create client"}
-          </Button>
-        </div>
-      </form>
+      </div>
     </Modal>
   );
 }

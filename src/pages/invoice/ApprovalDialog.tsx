@@ -5,8 +5,7 @@ import type { KeyHolder } from "../../lib/idempotency";
 import type { InvoiceDetail } from "../../lib/schemas/invoices";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 import { Button } from "../../components/ui/Button";
-import { ErrorMessage } from "../../components/ui/ErrorMessage";
-import { Modal } from "../../components/ui/Modal";
+import { Modal, ModalActions } from "../../components/ui/Modal";
 import { approvalChoices, preselectedAction } from "./approval-choices";
 import "./payments.css";
 
@@ -49,46 +48,52 @@ export function ApprovalDialog({ detail, demo, keys, onClose }: ApprovalDialogPr
   };
 
   return (
-    <Modal title="Close this kes with confidence" description="Your approval applies to this exact invoice revision and action." onClose={onClose}>
-      <form className="modal-form" onSubmit={submit}>
-        <div className="approval-summary">
-          <strong>{invoice.client_name}</strong>
-          <span className="approval-total mono">{total}</span>
-          <span className="muted">
-            USD · {invoice.number ?? "Draft"} · revision {invoice.revision}
-          </span>
-        </div>
-        <div className="approval-choices" role="radiogroup" aria-label="Approval action">
-          {(["send", "charge"] as const).map((choice) => (
-            <label key={choice} className={["approval-choice", action === choice ? "chosen" : ""].join(" ")}>
-              <input
-                type="radio"
-                name="approval-action"
-                value={choice}
-                checked={action === choice}
-                disabled={!allowed.get(choice)}
-                onChange={() => setAction(choice)}
-              />
-              <span>
-                <strong>{texts[choice][0]}</strong>
-                <small className="muted">{texts[choice][1]}</small>
-              </span>
-            </label>
-          ))}
-        </div>
-        <p className="notice">
-          {demo ? "This is a simulated financial action. No real card will be charged." : "Stripe test mode only. Live payment execution is disabled."}
-        </p>
-        <ErrorMessage error={approve.error} />
-        <div className="modal-actions">
+    <Modal
+      title="Close this kes with confidence"
+      description="Your approval applies to this exact invoice revision and action."
+      onClose={onClose}
+      onSubmit={submit}
+      footer={
+        <ModalActions
+          error={approve.error}
+          submitLabel={action === "send" ? "Approve & issue invoice" : `Approve & charge ${total}`}
+          busy={approve.isPending}
+          disabled={!allowed.get(action)}
+        >
           <Button kind="secondary" onClick={onClose}>
             Keep reviewing
           </Button>
-          <Button type="submit" busy={approve.isPending} disabled={!allowed.get(action)}>
-            {action === "send" ? "Approve & issue invoice" : `Approve & charge ${total}`}
-          </Button>
-        </div>
-      </form>
+        </ModalActions>
+      }
+    >
+      <div className="approval-summary">
+        <strong>{invoice.client_name}</strong>
+        <span className="approval-total mono">{total}</span>
+        <span className="muted">
+          USD · {invoice.number ?? "Draft"} · revision {invoice.revision}
+        </span>
+      </div>
+      <div className="approval-choices" role="radiogroup" aria-label="Approval action">
+        {(["send", "charge"] as const).map((choice) => (
+          <label key={choice} className={["approval-choice", action === choice ? "chosen" : ""].join(" ")}>
+            <input
+              type="radio"
+              name="approval-action"
+              value={choice}
+              checked={action === choice}
+              disabled={!allowed.get(choice)}
+              onChange={() => setAction(choice)}
+            />
+            <span>
+              <strong>{texts[choice][0]}</strong>
+              <small className="muted">{texts[choice][1]}</small>
+            </span>
+          </label>
+        ))}
+      </div>
+      <p className="notice">
+        {demo ? "This is a simulated financial action. No real card will be charged." : "Stripe test mode only. Live payment execution is disabled."}
+      </p>
     </Modal>
   );
 }

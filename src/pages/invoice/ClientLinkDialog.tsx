@@ -1,9 +1,8 @@
 import { useState } from "react";
 import { openExternal } from "../../lib/api-client";
 import { Button } from "../../components/ui/Button";
-import { ErrorMessage } from "../../components/ui/ErrorMessage";
 import { Field } from "../../components/ui/Field";
-import { Modal } from "../../components/ui/Modal";
+import { Modal, ModalActions } from "../../components/ui/Modal";
 import "./payments.css";
 
 /** Shows a client link just made, to copy or open. */
@@ -22,19 +21,17 @@ export function ClientLinkDialog({ url, onClose }: { url: string; onClose: () =>
       title="A focused client view"
       description="This link expires in seven days and replaces previous links for this invoice. It contains no private time notes or profitability data."
       onClose={onClose}
-    >
-      <div className="modal-form">
-        <Field label="Private invoice link">
-          <input readOnly value={url} className="mono" onFocus={(event) => event.currentTarget.select()} />
-        </Field>
-        <ErrorMessage error={copyError} />
-        <div className="client-link-actions">
+      footer={
+        <ModalActions error={copyError} submitLabel="Open client view" onSubmitClick={() => void openExternal(url)}>
           <Button kind="secondary" onClick={() => void copy()}>
             Copy link
           </Button>
-          <Button onClick={() => void openExternal(url)}>Open client view</Button>
-        </div>
-      </div>
+        </ModalActions>
+      }
+    >
+      <Field label="Private invoice link">
+        <input readOnly value={url} className="mono" onFocus={(event) => event.currentTarget.select()} />
+      </Field>
     </Modal>
   );
 }

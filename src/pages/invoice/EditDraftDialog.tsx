@@ -3,10 +3,8 @@ import { reviseInvoice } from "../../lib/api/billing";
 import { formatMoney } from "../../lib/format";
 import type { InvoiceDetail } from "../../lib/schemas/invoices";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
-import { Button } from "../../components/ui/Button";
-import { ErrorMessage } from "../../components/ui/ErrorMessage";
 import { Field } from "../../components/ui/Field";
-import { Modal } from "../../components/ui/Modal";
+import { Modal, ModalActions } from "../../components/ui/Modal";
 import { DescriptionAssistant } from "./DescriptionAssistant";
 import { formFromInvoice, revisionFromForm, type InvoiceForm } from "./invoice-form";
 
@@ -46,41 +44,37 @@ export function EditDraftDialog({ detail, aiEnabled, onClose }: EditDraftDialogP
     save.mutate(form);
   };
   return (
-    <Modal wide title="Refine the draft" description="Any edit creates a new revision and invalidates previous approval." onClose={onClose}>
-      <form className="modal-form" onSubmit={submit}>
-        <DescriptionAssistant sources={detail.sources} lines={form.lines} aiEnabled={aiEnabled} onUse={setLine} />
-        {form.lines.map((line) => (
-          <Field key={line.id} label={`Description · ${formatMoney(line.amount, true)}`}>
-            <textarea required maxLength={2000} rows={2} value={line.description} onChange={(event) => setLine(line.id, event.target.value)} />
-          </Field>
-        ))}
-        <div className="form-grid">
-          <Field label="Discount · USD">
-            <input type="number" step={0.01} min={0} {...field("discount")} />
-          </Field>
-          <Field label="Exclusive tax · %" hint="Your manual setting; not tax advice.">
-            <input type="number" step={0.01} min={0} max={100} {...field("taxPercent")} />
-          </Field>
-          <Field label="Payment due date">
-            <input type="date" required {...field("dueDate")} />
-          </Field>
-          <Field label="Purchase order">
-            <input maxLength={120} {...field("poReference")} />
-          </Field>
-        </div>
-        <Field label="Client memo">
-          <textarea rows={2} maxLength={4000} {...field("memo")} />
+    <Modal
+      wide
+      title="Refine the draft"
+      description="Any edit creates a new revision and invalidates previous approval."
+      onClose={onClose}
+      onSubmit={submit}
+      footer={<ModalActions error={invalid ?? save.error} onCancel={onClose} submitLabel="Save new revision" busy={save.isPending} />}
+    >
+      <DescriptionAssistant sources={detail.sources} lines={form.lines} aiEnabled={aiEnabled} onUse={setLine} />
+      {form.lines.map((line) => (
+        <Field key={line.id} label={`Description · ${formatMoney(line.amount, true)}`}>
+          <textarea required maxLength={2000} rows={2} value={line.description} onChange={(event) => setLine(line.id, event.target.value)} />
         </Field>
-        <ErrorMessage error={invalid ?? save.error} />
-        <div className="modal-actions">
-          <Button kind="ghost" onClick={onClose}>
-            Cancel
-          </Button>
-          <Button type="submit" busy={save.isPending}>
-            Save new revision
-          </Button>
-        </div>
-      </form>
+      ))}
+      <div className="form-grid">
+        <Field label="Discount · USD">
+          <input type="number" step={0.01} min={0} {...field("discount")} />
+        </Field>
+        <Field label="Exclusive tax · %" hint="Your manual setting; not tax advice.">
+          <input type="number" step={0.01} min={0} max={100} {...field("taxPercent")} />
+        </Field>
+        <Field label="Payment due date">
+          <input type="date" required {...field("dueDate")} />
+        </Field>
+        <Field label="Purchase order">
+          <input maxLength={120} {...field("poReference")} />
+        </Field>
+      </div>
+      <Field label="Client memo">
+        <textarea rows={2} maxLength={4000} {...field("memo")} />
+      </Field>
     </Modal>
   );
 }

@@ -3,10 +3,8 @@ import { MIN_REFERENCE_LENGTH, recordExternalPayment } from "../../lib/api/invoi
 import { formatMoney } from "../../lib/format";
 import type { InvoiceRecord } from "../../lib/schemas/invoices";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
-import { Button } from "../../components/ui/Button";
-import { ErrorMessage } from "../../components/ui/ErrorMessage";
 import { Field } from "../../components/ui/Field";
-import { Modal } from "../../components/ui/Modal";
+import { Modal, ModalActions } from "../../components/ui/Modal";
 
 const SHORT_REFERENCE = `Enter a payment reference of at least ${MIN_REFERENCE_LENGTH} characters.`;
 
@@ -30,27 +28,21 @@ export function ExternalPaymentDialog({ invoice, onClose }: { invoice: InvoiceRe
       title="Record a full external payment"
       description="Use this only when the full amount has already been received outside the app. No new charge is created."
       onClose={onClose}
+      onSubmit={submit}
+      footer={<ModalActions error={record.error} submitLabel="Confirm payment already received" busy={record.isPending} />}
     >
-      <form className="modal-form" onSubmit={submit}>
-        <p>
-          <strong className="mono">{formatMoney(invoice.total, true)}</strong> <span className="muted">· {invoice.client_name}</span>
-        </p>
-        <Field label="Payment reference">
-          <input
-            required
-            minLength={MIN_REFERENCE_LENGTH}
-            placeholder="Bank transfer reference"
-            value={reference}
-            onChange={(event) => setReference(event.target.value)}
-          />
-        </Field>
-        <ErrorMessage error={record.error} />
-        <div className="modal-actions">
-          <Button type="submit" busy={record.isPending}>
-            Confirm payment already received
-          </Button>
-        </div>
-      </form>
+      <p>
+        <strong className="mono">{formatMoney(invoice.total, true)}</strong> <span className="muted">· {invoice.client_name}</span>
+      </p>
+      <Field label="Payment reference">
+        <input
+          required
+          minLength={MIN_REFERENCE_LENGTH}
+          placeholder="Bank transfer reference"
+          value={reference}
+          onChange={(event) => setReference(event.target.value)}
+        />
+      </Field>
     </Modal>
   );
 }

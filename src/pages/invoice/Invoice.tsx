@@ -16,6 +16,7 @@ import { InvoiceSidePanel } from "./InvoiceSidePanel";
 import { InvoiceTimeline } from "./InvoiceTimeline";
 import { SourceTrail } from "./SourceTrail";
 import { useInvoicePayments } from "./useInvoicePayments";
+import { Tabs } from "../../components/ui/Tabs";
 
 /** "/invoice/{id}": one invoice, read again every few seconds. */
 export default function Invoice({ id }: { id: string }) {
@@ -64,21 +65,17 @@ function InvoiceView({ detail }: { detail: InvoiceDetail }) {
       {payments.notices}
       <div className="invoice-layout">
         <div>
-          <div className="tabs" role="tablist" aria-label="Invoice views">
-            <button type="button" role="tab" aria-selected={tab === "paper"} className={tab === "paper" ? "tab active" : "tab"} onClick={() => setTab("paper")}>
-              Client preview
-            </button>
-            <button
-              type="button"
-              role="tab"
-              aria-selected={tab === "sources"}
-              className={tab === "sources" ? "tab active" : "tab"}
-              onClick={() => setTab("sources")}
-            >
-              Private source trail {detail.sources.length}
-            </button>
-          </div>
-          {tab === "paper" ? <InvoicePaper invoice={invoice} lines={detail.lines} timeZone={timeZone} /> : <SourceTrail sources={detail.sources} />}
+          <Tabs
+            label="Invoice views"
+            tabs={[
+              { id: "paper", label: "Client preview" },
+              { id: "sources", label: `Private source trail ${detail.sources.length}` },
+            ]}
+            selected={tab}
+            onSelect={setTab}
+          >
+            {tab === "paper" ? <InvoicePaper invoice={invoice} lines={detail.lines} timeZone={timeZone} /> : <SourceTrail sources={detail.sources} />}
+          </Tabs>
         </div>
         <aside className="invoice-side">
           <InvoiceSidePanel detail={detail}>

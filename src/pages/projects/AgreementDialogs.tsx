@@ -5,10 +5,8 @@ import { createAgreement, createBucket, type NewAgreement, type NewBucket } from
 import type { ProjectRecord } from "../../lib/schemas/workspace";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 import { useWorkspace } from "../../lib/workspace-context";
-import { Button } from "../../components/ui/Button";
-import { ErrorMessage } from "../../components/ui/ErrorMessage";
 import { Field } from "../../components/ui/Field";
-import { Modal } from "../../components/ui/Modal";
+import { Modal, ModalActions } from "../../components/ui/Modal";
 import { bucketBody, scheduleBody, type BucketForm, type ScheduleForm } from "./agreement-forms";
 
 const feeDollars = (fee: number) => (fee > 0 ? (fee / 100).toFixed(2) : "");
@@ -39,32 +37,27 @@ export function BucketDialog({ project, onClose }: { project: ProjectRecord; onC
     create.mutate(body);
   };
   return (
-    <Modal title="A new bank of hours" description="Hours activate only after the purchase invoice is paid." onClose={onClose}>
-      <form className="modal-form" onSubmit={submit}>
-        <Field label="Bucket name">
-          <input required maxLength={120} {...field("name")} />
+    <Modal
+      title="A new bank of hours"
+      description="Hours activate only after the purchase invoice is paid."
+      onClose={onClose}
+      onSubmit={submit}
+      footer={<ModalActions error={invalid ?? create.error} onCancel={onClose} submitLabel="Create bucket" busy={create.isPending} />}
+    >
+      <Field label="Bucket name">
+        <input required maxLength={120} {...field("name")} />
+      </Field>
+      <div className="form-grid">
+        <Field label="Purchased hours">
+          <input type="number" required min={1} max={1000} step="any" {...field("hours")} />
         </Field>
-        <div className="form-grid">
-          <Field label="Purchased hours">
-            <input type="number" required min={1} max={1000} step="any" {...field("hours")} />
-          </Field>
-          <Field label="Agreed price · USD">
-            <input required inputMode="decimal" {...field("price")} />
-          </Field>
-        </div>
-        <Field label="Expiry date · optional">
-          <input type="date" {...field("expiry")} />
+        <Field label="Agreed price · USD">
+          <input required inputMode="decimal" {...field("price")} />
         </Field>
-        <ErrorMessage error={invalid ?? create.error} />
-        <div className="modal-actions">
-          <Button kind="ghost" onClick={onClose}>
-            Cancel
-          </Button>
-          <Button type="submit" busy={create.isPending}>
-            Create bucket
-          </Button>
-        </div>
-      </form>
+      </div>
+      <Field label="Expiry date · optional">
+        <input type="date" {...field("expiry")} />
+      </Field>
     </Modal>
   );
 }
@@ -90,32 +83,27 @@ export function ScheduleDialog({ project, onClose }: { project: ProjectRecord; o
     create.mutate(body);
   };
   return (
-    <Modal title="Set a support schedule" description="Schedules create drafts for approval. They never initiate charges." onClose={onClose}>
-      <form className="modal-form" onSubmit={submit}>
-        <div className="form-grid">
-          <Field label="Frequency">
-            <select {...field("frequency")}>
-              <option value="monthly">Monthly</option>
-              <option value="weekly">Weekly</option>
-            </select>
-          </Field>
-          <Field label="First billing date">
-            <input type="date" required {...field("anchor")} />
-          </Field>
-        </div>
-        <Field label="Agreed price · USD">
-          <input required inputMode="decimal" {...field("price")} />
+    <Modal
+      title="Set a support schedule"
+      description="Schedules create drafts for approval. They never initiate charges."
+      onClose={onClose}
+      onSubmit={submit}
+      footer={<ModalActions error={invalid ?? create.error} onCancel={onClose} submitLabel="Create schedule" busy={create.isPending} />}
+    >
+      <div className="form-grid">
+        <Field label="Frequency">
+          <select {...field("frequency")}>
+            <option value="monthly">Monthly</option>
+            <option value="weekly">Weekly</option>
+          </select>
         </Field>
-        <ErrorMessage error={invalid ?? create.error} />
-        <div className="modal-actions">
-          <Button kind="ghost" onClick={onClose}>
-            Cancel
-          </Button>
-          <Button type="submit" busy={create.isPending}>
-            Create schedule
-          </Button>
-        </div>
-      </form>
+        <Field label="First billing date">
+          <input type="date" required {...field("anchor")} />
+        </Field>
+      </div>
+      <Field label="Agreed price · USD">
+        <input required inputMode="decimal" {...field("price")} />
+      </Field>
     </Modal>
   );
 }

@@ -1,8 +1,6 @@
 import { useState, type FormEvent } from "react";
-import { Button } from "../../components/ui/Button";
-import { ErrorMessage } from "../../components/ui/ErrorMessage";
 import { Field } from "../../components/ui/Field";
-import { Modal } from "../../components/ui/Modal";
+import { Modal, ModalActions } from "../../components/ui/Modal";
 import { createProject } from "../../lib/api/work";
 import { formError } from "../../lib/form-errors";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
@@ -50,59 +48,54 @@ export function ProjectDialog({ clientId = "", onClose }: { clientId?: string; o
 
   const fee = takesFee(form.model);
   return (
-    <Modal title="Make room for good work" description="Choose how this project will be billed. Rates apply prospectively." onClose={onClose}>
-      <form className="modal-form" onSubmit={submit}>
-        <Field label="Project name">
-          <input required maxLength={120} placeholder="Something worth building" {...text("name")} />
-        </Field>
-        <Field label="Client">
-          <select required {...text("clientId")}>
-            <option value="" disabled>
-              Choose a client
+    <Modal
+      title="Make room for good work"
+      description="Choose how this project will be billed. Rates apply prospectively."
+      onClose={onClose}
+      onSubmit={submit}
+      footer={<ModalActions error={invalid ?? create.error} onCancel={onClose} submitLabel="Create project" busy={create.isPending} />}
+    >
+      <Field label="Project name">
+        <input required maxLength={120} placeholder="Something worth building" {...text("name")} />
+      </Field>
+      <Field label="Client">
+        <select required {...text("clientId")}>
+          <option value="" disabled>
+            Choose a client
+          </option>
+          {clients.map((client) => (
+            <option key={client.id} value={client.id}>
+              {client.name}
             </option>
-            {clients.map((client) => (
-              <option key={client.id} value={client.id}>
-                {client.name}
-              </option>
-            ))}
-          </select>
-        </Field>
-        <Field label="Description">
-          <textarea rows={2} maxLength={2000} placeholder="What are we working toward?" {...text("description")} />
-        </Field>
-        <Field label="Billing model">
-          <select value={form.model} onChange={(event) => chooseModel(event.target.value as BillingModel)}>
-            {BILLING_MODEL_OPTIONS.map((option) => (
-              <option key={option.value} value={option.value}>
-                {option.label}
-              </option>
-            ))}
-          </select>
-        </Field>
-        <div className="form-grid">
-          {fee ? (
-            <Field label="Agreed fee · USD">
-              <input key="fee" required inputMode="decimal" {...text("amount")} />
-            </Field>
-          ) : (
-            <Field label="Hourly rate · USD">
-              <input key="rate" inputMode="decimal" placeholder="Optional" {...text("amount")} />
-            </Field>
-          )}
-          <Field label="Estimated hours">
-            <input type="number" step={0.25} min={0.25} placeholder="Optional" {...text("estimateHours")} />
+          ))}
+        </select>
+      </Field>
+      <Field label="Description">
+        <textarea rows={2} maxLength={2000} placeholder="What are we working toward?" {...text("description")} />
+      </Field>
+      <Field label="Billing model">
+        <select value={form.model} onChange={(event) => chooseModel(event.target.value as BillingModel)}>
+          {BILLING_MODEL_OPTIONS.map((option) => (
+            <option key={option.value} value={option.value}>
+              {option.label}
+            </option>
+          ))}
+        </select>
+      </Field>
+      <div className="form-grid">
+        {fee ? (
+          <Field label="Agreed fee · USD">
+            <input key="fee" required inputMode="decimal" {...text("amount")} />
           </Field>
-        </div>
-        <ErrorMessage error={invalid ?? create.error} />
-        <div className="modal-actions">
-          <Button kind="ghost" onClick={onClose}>
-            Cancel
-          </Button>
-          <Button type="submit" busy={create.isPending}>
-            Create project
-          </Button>
-        </div>
-      </form>
+        ) : (
+          <Field label="Hourly rate · USD">
+            <input key="rate" inputMode="decimal" placeholder="Optional" {...text("amount")} />
+          </Field>
+        )}
+        <Field label="Estimated hours">
+          <input type="number" step={0.25} min={0.25} placeholder="Optional" {...text("estimateHours")} />
+        </Field>
+      </div>
     </Modal>
   );
 }

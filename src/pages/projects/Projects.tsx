@@ -7,6 +7,7 @@ import { navigate } from "../../lib/navigation";
 import { useWorkspace } from "../../lib/workspace-context";
 import { ProjectDialog } from "./ProjectDialog";
 import ProjectDetail from "./ProjectDetail";
+import { Tabs } from "../../components/ui/Tabs";
 
 const TABS = [
   { id: "active", label: "Active" },
@@ -47,24 +48,15 @@ function ProjectList() {
         />
       ) : (
         <>
-          <div className="list-toolbar">
-            <div className="tabs" role="tablist" aria-label="Project status">
-              {TABS.map((item) => (
-                <button
-                  key={item.id}
-                  type="button"
-                  role="tab"
-                  aria-selected={tab === item.id}
-                  className={tab === item.id ? "tab active" : "tab"}
-                  onClick={() => setTab(item.id)}
-                >
-                  {item.label}
-                </button>
-              ))}
-            </div>
-            <span className="muted small">Profitability includes all project effort</span>
-          </div>
-          <ProjectTable projects={shown} />
+          <Tabs
+            label="Project status"
+            tabs={TABS}
+            selected={tab}
+            onSelect={setTab}
+            aside={<span className="muted small">Profitability includes all project effort</span>}
+          >
+            <ProjectTable projects={shown} />
+          </Tabs>
         </>
       )}
       {creating ? <ProjectDialog onClose={() => setCreating(false)} /> : null}

@@ -5,7 +5,7 @@ import { Button } from "../../components/ui/Button";
 import { ErrorMessage } from "../../components/ui/ErrorMessage";
 import { Field } from "../../components/ui/Field";
 import { SectionHeading } from "../../components/ui/Headings";
-import { Modal } from "../../components/ui/Modal";
+import { Modal, ModalActions } from "../../components/ui/Modal";
 import { createDevice, revokeDevice, useDevices } from "../../lib/api/devices";
 import { linkRepository, previewMetadata, selectRepository, uploadMetadata } from "../../lib/api/repositories";
 import { formatShortDate } from "../../lib/format";
@@ -217,17 +217,18 @@ export function DeveloperTab({ onError, desktop = isDesktop }: TabProps & { desk
           title="Exactly what will be shared"
           description="No source code, diffs, filesystem paths, or environment files. Subjects and branches can contain sensitive information; review them before upload."
           onClose={() => setPreview(null)}
+          footer={
+            <ModalActions
+              error={upload.error}
+              onCancel={() => setPreview(null)}
+              cancelLabel="Keep local"
+              submitLabel="Upload this metadata"
+              busy={upload.isPending}
+              onSubmitClick={() => upload.mutate(preview)}
+            />
+          }
         >
           <pre className="code-block preview-json">{JSON.stringify(preview, null, 2)}</pre>
-          <ErrorMessage error={upload.error} />
-          <div className="modal-actions">
-            <Button kind="ghost" onClick={() => setPreview(null)}>
-              Keep local
-            </Button>
-            <Button busy={upload.isPending} onClick={() => upload.mutate(preview)}>
-              Upload this metadata
-            </Button>
-          </div>
         </Modal>
       ) : null}
     </div>

@@ -5,6 +5,7 @@ import { BusinessTab } from "./BusinessTab";
 import { DeveloperTab } from "./DeveloperTab";
 import { ExportsTab } from "./ExportsTab";
 import { PaymentsTab } from "./PaymentsTab";
+import { Tabs } from "../../components/ui/Tabs";
 
 const tabs = [
   { id: "business", label: "Business details" },
@@ -28,29 +29,13 @@ export default function Settings() {
         title="A well-set-up workspace."
         description="The details that keep the work and the money in good order."
       />
-      <div className="tabs" role="tablist" aria-label="Settings sections">
-        {tabs.map((item) => (
-          <button
-            key={item.id}
-            type="button"
-            role="tab"
-            id={`settings-tab-${item.id}`}
-            aria-selected={tab === item.id}
-            aria-controls={`settings-panel-${item.id}`}
-            className={tab === item.id ? "tab active" : "tab"}
-            onClick={() => select(item.id)}
-          >
-            {item.label}
-          </button>
-        ))}
-      </div>
-      <ErrorMessage error={error} />
-      <div role="tabpanel" id={`settings-panel-${tab}`} aria-labelledby={`settings-tab-${tab}`} className="tab-panel">
+      <Tabs label="Settings sections" tabs={tabs} selected={tab} onSelect={select}>
+        <ErrorMessage error={error} />
         {tab === "business" ? <BusinessTab onError={setError} /> : null}
         {tab === "payments" ? <PaymentsTab onError={setError} /> : null}
         {tab === "developer" ? <DeveloperTab onError={setError} /> : null}
         {tab === "exports" ? <ExportsTab onError={setError} /> : null}
-      </div>
+      </Tabs>
     </div>
   );
 }

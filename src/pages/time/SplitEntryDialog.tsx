@@ -1,8 +1,6 @@
 import { useState, type FormEvent } from "react";
-import { Button } from "../../components/ui/Button";
-import { ErrorMessage } from "../../components/ui/ErrorMessage";
 import { Field } from "../../components/ui/Field";
-import { Modal } from "../../components/ui/Modal";
+import { Modal, ModalActions } from "../../components/ui/Modal";
 import { changeEntry } from "../../lib/api/entries";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 import { splitMinuteChoices } from "./split";
@@ -27,27 +25,22 @@ export function SplitEntryDialog({ entry, onClose }: { entry: SplitEntry; onClos
     split.mutate(Number(minutes) * 60);
   };
   return (
-    <Modal title="Split this entry" description={entry.description.trim() || "Add a work description"} onClose={onClose}>
-      <form className="modal-form" onSubmit={submit}>
-        <Field label="Minutes in the first part">
-          <select value={minutes} onChange={(event) => setMinutes(event.target.value)}>
-            {choices.map((choice) => (
-              <option key={choice} value={choice}>
-                {choice}
-              </option>
-            ))}
-          </select>
-        </Field>
-        <ErrorMessage error={split.error} />
-        <div className="modal-actions">
-          <Button kind="ghost" onClick={onClose}>
-            Cancel
-          </Button>
-          <Button type="submit" busy={split.isPending}>
-            Split entry
-          </Button>
-        </div>
-      </form>
+    <Modal
+      title="Split this entry"
+      description={entry.description.trim() || "Add a work description"}
+      onClose={onClose}
+      onSubmit={submit}
+      footer={<ModalActions error={split.error} onCancel={onClose} submitLabel="Split entry" busy={split.isPending} />}
+    >
+      <Field label="Minutes in the first part">
+        <select value={minutes} onChange={(event) => setMinutes(event.target.value)}>
+          {choices.map((choice) => (
+            <option key={choice} value={choice}>
+              {choice}
+            </option>
+          ))}
+        </select>
+      </Field>
     </Modal>
   );
 }

@@ -13,6 +13,7 @@ import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 import { useWorkspace } from "../../lib/workspace-context";
 import { SplitEntryDialog } from "./SplitEntryDialog";
 import { splitCandidate } from "./split";
+import { Tabs } from "../../components/ui/Tabs";
 import { groupByDay, inTab, matchesSearch, TIME_TABS, type TimeTab } from "./time-view";
 
 type SplitTarget = Parameters<typeof SplitEntryDialog>[0]["entry"];
@@ -54,57 +55,51 @@ export default function Time() {
       />
       <ErrorMessage error={exportTime.error} />
       <TimerNotice timer={timer} />
-      <div className="time-toolbar">
-        <div className="tabs" role="tablist" aria-label="Time filters">
-          {TIME_TABS.map((item) => (
-            <button
-              key={item.id}
-              type="button"
-              role="tab"
-              aria-selected={tab === item.id}
-              className={tab === item.id ? "tab active" : "tab"}
-              onClick={() => setTab(item.id)}
-            >
-              {item.label}
-            </button>
-          ))}
-        </div>
-        <label className="search-box">
-          <Search size={14} aria-hidden="true" />
-          <input
-            type="search"
-            aria-label="Search time"
-            placeholder="Find some work…"
-            value={search}
-            onChange={(event) => setSearch(event.target.value)}
+      <Tabs
+        label="Time filters"
+        tabs={TIME_TABS}
+        selected={tab}
+        onSelect={setTab}
+        toolbarClassName="time-toolbar"
+        aside={
+          <label className="search-box">
+            <Search size={14} aria-hidden="true" />
+            <input
+              type="search"
+              aria-label="Search time"
+              placeholder="Find some work…"
+              value={search}
+              onChange={(event) => setSearch(event.target.value)}
+            />
+          </label>
+        }
+      >
+        {days.length === 0 ? (
+          <EmptyState
+            title="Nothing in this view"
+            detail="Your next bit of work will find a home here."
+            action={<Button onClick={() => entryDialogs.addTime()}>Add time</Button>}
           />
-        </label>
-      </div>
-      {days.length === 0 ? (
-        <EmptyState
-          title="Nothing in this view"
-          detail="Your next bit of work will find a home here."
-          action={<Button onClick={() => entryDialogs.addTime()}>Add time</Button>}
-        />
-      ) : (
-        days.map((day) => {
-          const candidate = splitCandidate(day.entries);
-          return (
-            <section key={day.date} className="panel day-panel" aria-label={day.label}>
-              <header className="day-heading">
-                <h2>{day.label}</h2>
-                <span className="mono muted">{formatHours(day.totalSeconds)}</span>
-              </header>
-              <EntryList entries={day.entries} timeZone={zone} onReview={entryDialogs.review} onDuplicate={entryDialogs.duplicate} />
-              {candidate ? (
-                <button type="button" className="text-button" onClick={() => setSplitting(candidate)}>
-                  Split an entry
-                </button>
-              ) : null}
-            </section>
-          );
-        })
-      )}
+        ) : (
+          days.map((day) => {
+            const candidate = splitCandidate(day.entries);
+            return (
+              <section key={day.date} className="panel day-panel" aria-label={day.label}>
+                <header className="day-heading">
+                  <h2>{day.label}</h2>
+                  <span className="mono muted">{formatHours(day.totalSeconds)}</span>
+                </header>
+                <EntryList entries={day.entries} timeZone={zone} onReview={entryDialogs.review} onDuplicate={entryDialogs.duplicate} />
+                {candidate ? (
+                  <button type="button" className="text-button" onClick={() => setSplitting(candidate)}>
+                    Split an entry
+                  </button>
+                ) : null}
+              </section>
+            );
+          })
+        )}
+      </Tabs>
       <p className="fine-print">
         Dates shown in {zone}. Actual seconds are preserved.{" "}
         {workspace.rounding_minutes > 0
