@@ -7,6 +7,7 @@
 
 #include "billing/collection.h"
 #include "payment_fixture.h"
+#include "services/accounts.h"
 
 namespace kes::server::testing {
 namespace {
@@ -87,7 +88,7 @@ TEST(Approval, MoneyMovementsNeedARecentSignIn) {
     const auto id = b.draft_invoice();
     {
         auto db = server.app().pool().acquire();
-        db->exec("UPDATE credentials SET created_at = created_at - 16 * 60");
+        db->exec("UPDATE credentials SET signed_in_at = signed_in_at - 16 * 60");
     }
     const auto refused = b.approve(id);
     EXPECT_EQ(refused.status, 403);
@@ -99,6 +100,33 @@ TEST(Approval, MoneyMovementsNeedARecentSignIn) {
     const auto adjusted = server.post("/api/v1/buckets/" + bucket + "/adjust",
                                       {{"seconds", 600}, {"reason", "Goodwill hours"}}, bearer(b.token));
     EXPECT_EQ(adjusted.code(), "REAUTHENTICATION_REQUIRED");
+    EXPECT_EQ(b.invoice(id)["invoice"]["issuance_state"], "local");
+}
+
+TEST(Approval, ATokenMintedByAnOldCredentialIsNoFresherThanItsSignIn) {
+    TestServer server;
+    Payments b(server);
+    const auto id = b.draft_invoice();
+    std::string cookie;
+    {
+        auto db = server.app().pool().acquire();
+        auto cur = db->query("SELECT user_id FROM credentials LIMIT 1");
+        ASSERT_TRUE(cur.next());
+        const auto user = cur.get<std::string>(0);
+        cookie = accounts::issue_browser_session(*db, user, wall_now()).token;
+        db->exec("UPDATE credentials SET signed_in_at = signed_in_at - 20 * 60");
+    }
+    const Call parents[] = {bearer(b.token), browser(cookie, server.app_url())};
+    for (const auto& parent : parents) {
+        const auto minted = server.post("/api/v1/devices", {{"name", "My desktop"}, {"kind", "desktop"}}, parent);
+        ASSERT_EQ(minted.status, 201) << minted.text;
+        const auto detail = b.invoice(id)["invoice"];
+        const auto approved = server.post(
+            "/api/v1/invoices/" + id + "/approve",
+            {{"revision", detail["revision"]}, {"action", "send"}, {"confirmedTotal", detail["total"]}},
+            bearer(minted.body["token"].get<std::string>()));
+        EXPECT_EQ(approved.code(), "REAUTHENTICATION_REQUIRED") << parent.cookie;
+    }
     EXPECT_EQ(b.invoice(id)["invoice"]["issuance_state"], "local");
 }
 

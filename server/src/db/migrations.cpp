@@ -669,8 +669,16 @@ CREATE INDEX support_periods_listed ON support_periods(workspace_id, starts_on D
   invoice_id);
 )sql";
 
-constexpr std::array<std::string_view, 7> kMigrations = {kMigration001, kMigration002, kMigration003, kMigration004,
-                                                         kMigration005, kMigration006, kMigration007};
+// The sign-in a credential stems from: a token minted by another credential
+// keeps its parent's, so minting never renews the recent sign-in that money
+// movements need. Older credentials stem from their own creation.
+constexpr std::string_view kMigration008 = R"sql(
+ALTER TABLE credentials ADD COLUMN signed_in_at INTEGER NOT NULL DEFAULT 0;
+UPDATE credentials SET signed_in_at = created_at;
+)sql";
+
+constexpr std::array<std::string_view, 8> kMigrations = {kMigration001, kMigration002, kMigration003, kMigration004,
+                                                         kMigration005, kMigration006, kMigration007, kMigration008};
 
 }  // namespace
 

@@ -144,7 +144,7 @@ Outcome<Reply> list_devices(RequestContext& ctx) {
 Outcome<Reply> create_device(RequestContext& ctx) {
     const auto device = decode_new_device(ctx.body);
     if (!device) return std::unexpected(device.error());
-    const auto issued = accounts::create_device(ctx.db, ctx.principal->user_id, *device, ctx.now);
+    const auto issued = accounts::create_device(ctx.db, *ctx.principal, *device, ctx.now);
     Reply reply = json_reply({{"id", issued.id}, {"token", issued.token}});
     reply.status = 201;
     return reply;

@@ -72,13 +72,13 @@ std::optional<Principal> authenticate(db::Connection& db, const std::string& tok
     p.workspace_id = row->workspace_id;
     p.credential_id = row->id;
     p.via_cookie = via_cookie;
-    p.signed_in_at = row->created_at;
+    p.signed_in_at = row->signed_in_at;
     p.scopes = via_cookie ? desktop_scopes() : parse_scopes(row->scopes);
     return p;
 }
 
 Issued issue_device_token(db::Connection& db, const std::string& user_id, const std::string& name,
-                          const std::string& device_kind, Seconds now) {
+                          const std::string& device_kind, Seconds signed_in_at, Seconds now) {
     Issued issued;
     issued.token = new_token();
     store::NewCredential c;
@@ -89,6 +89,7 @@ Issued issue_device_token(db::Connection& db, const std::string& user_id, const 
     c.token_hash = hash_token(issued.token);
     c.scopes = scope_words(device_kind == "cli" ? cli_scopes() : desktop_scopes());
     c.expires_at = now + kCredentialLifetime;
+    c.signed_in_at = signed_in_at;
     issued.id = store::insert_credential(db, c, now);
     return issued;
 }
@@ -103,6 +104,7 @@ Issued issue_browser_session(db::Connection& db, const std::string& user_id, Sec
     c.token_hash = hash_token(issued.token);
     c.scopes = scope_words(desktop_scopes());
     c.expires_at = now + kCredentialLifetime;
+    c.signed_in_at = now;
     issued.id = store::insert_credential(db, c, now);
     return issued;
 }
@@ -121,7 +123,7 @@ DemoSignIn demo_sign_in(db::Connection& db, Seconds now) {
     seed_demo_billing(db, result.workspace_id, now);
     const std::string user_id =
         store::insert_user(db, "demo-" + new_uuid() + "@demo.kestrum.invalid", "Demo Developer", result.workspace_id, now);
-    result.device_token = issue_device_token(db, user_id, "Demo desktop", "desktop", now).token;
+    result.device_token = issue_device_token(db, user_id, "Demo desktop", "desktop", now, now).token;
     result.session_token = issue_browser_session(db, user_id, now).token;
     tx.commit();
     return result;
@@ -133,9 +135,9 @@ void sign_out(db::Connection& db, const Principal& principal, Seconds now) {
     tx.commit();
 }
 
-Issued create_device(db::Connection& db, const std::string& user_id, const NewDevice& device, Seconds now) {
+Issued create_device(db::Connection& db, const Principal& parent, const NewDevice& device, Seconds now) {
     db::Transaction tx(db);
-    auto issued = issue_device_token(db, user_id, device.name, device.kind, now);
+    auto issued = issue_device_token(db, parent.user_id, device.name, device.kind, parent.signed_in_at, now);
     tx.commit();
     return issued;
 }

@@ -30,8 +30,10 @@ struct Issued {
     std::string token;  // shown once, never stored
     std::string id;
 };
+// A device token stemming from the sign-in at `signed_in_at`.
 [[nodiscard]] Issued issue_device_token(db::Connection& db, const std::string& user_id, const std::string& name,
-                                        const std::string& device_kind, Seconds now);
+                                        const std::string& device_kind, Seconds signed_in_at, Seconds now);
+// A browser session: a sign-in of its own.
 [[nodiscard]] Issued issue_browser_session(db::Connection& db, const std::string& user_id, Seconds now);
 
 // The Set-Cookie value for a browser session token; an empty token clears the cookie.
@@ -52,8 +54,9 @@ struct NewDevice {
     std::string name;
     std::string kind;  // "desktop" or "cli"
 };
-// A new device token of `user_id` with the scopes of its kind.
-[[nodiscard]] Issued create_device(db::Connection& db, const std::string& user_id, const NewDevice& device,
+// A new device token of the caller's user with the scopes of its kind. It
+// stems from the caller's sign-in, so minting never makes a sign-in recent.
+[[nodiscard]] Issued create_device(db::Connection& db, const Principal& parent, const NewDevice& device,
                                    Seconds now);
 // The devices list reply: the user's device tokens, newest first, never the tokens themselves.
 [[nodiscard]] Json list_devices(db::Connection& db, const std::string& user_id);

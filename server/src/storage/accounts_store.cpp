@@ -16,7 +16,7 @@ constexpr db::Columns kCredentialColumns{
     db::column("u.workspace_id", &CredentialRow::workspace_id),
     db::column("c.kind", &CredentialRow::kind),
     db::column("c.scopes", &CredentialRow::scopes),
-    db::column("c.created_at", &CredentialRow::created_at),
+    db::column("c.signed_in_at", &CredentialRow::signed_in_at),
 };
 
 constexpr db::Columns kNewCredentialColumns{
@@ -27,6 +27,7 @@ constexpr db::Columns kNewCredentialColumns{
     db::column("token_hash", &NewCredential::token_hash),
     db::column("scopes", &NewCredential::scopes),
     db::column("expires_at", &NewCredential::expires_at),
+    db::column("signed_in_at", &NewCredential::signed_in_at),
 };
 
 constexpr db::Columns kDeviceColumns{

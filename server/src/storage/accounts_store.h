@@ -19,7 +19,7 @@ struct CredentialRow {
     std::optional<std::string> workspace_id;
     std::string kind;  // "browser" or "device"
     std::string scopes;
-    Seconds created_at = 0;  // the sign-in (or device connection) it came from
+    Seconds signed_in_at = 0;  // the real sign-in it stems from
 };
 
 struct NewCredential {
@@ -30,6 +30,7 @@ struct NewCredential {
     std::string token_hash;
     std::string scopes;
     Seconds expires_at = 0;
+    Seconds signed_in_at = 0;  // now for a sign-in; the parent's for a token minted by a credential
 };
 
 struct DeviceRow {
