@@ -15,7 +15,7 @@ problem() { echo "package: $*"; problems=$((problems + 1)); }
 control=$(dpkg-deb --field "$deb")
 grep -q '^Package: kestrum$' <<<"$control" || problem "the package is not named kestrum"
 depends=$(dpkg-deb --field "$deb" Depends)
-for needed in libwebkit2gtk-4.1-0 libgtk-3-0 libsecret-1-0 libsqlite3-0 libcurl4 libssl3 git adduser ca-certificates; do
+for needed in libwebkit2gtk-4.1-0 libgtk-3-0 libsecret-1-0 libsqlite3-0 libcurl4 libssl3 libpangocairo-1.0-0 git adduser ca-certificates fonts-dejavu-core; do
   grep -qE "(^|[ ,|])$needed( |,|$)" <<<"$depends" || problem "Depends lacks $needed ($depends)"
 done
 grep -q 'gnome-keyring' <<<"$(dpkg-deb --field "$deb" Recommends)" || problem "a Secret Service keyring is not recommended"

@@ -11,11 +11,7 @@ Outcome<Reply> export_csv(RequestContext& ctx) {
     const std::string& kind = ctx.param(0);
     auto csv = exports::render(ctx.db, ctx.workspace(), kind);
     if (!csv) return not_found("There is no export of that kind.");
-    Reply reply;
-    reply.text = std::move(*csv);
-    reply.content_type = "text/csv; charset=utf-8";
-    reply.headers.emplace_back("Content-Disposition", "attachment; filename=\"kestrum-" + kind + ".csv\"");
-    return reply;
+    return download_reply(std::move(*csv), "text/csv; charset=utf-8", "kestrum-" + kind + ".csv");
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-// Routes of invoice drafts: create, read, revise, mark for review, void.
+// Routes of invoice drafts: create, read (also as a PDF), revise, mark for review, void.
 
 #include "handlers/reply.h"
 #include "handlers/routes.h"
 #include "http/fields.h"
 #include "services/billing_replies.h"
+#include "services/invoice_documents.h"
 #include "services/invoices.h"
 
 namespace kes::server {
@@ -59,6 +60,12 @@ Outcome<Reply> detail_reply(RequestContext& ctx) {
     return json_reply(invoice_detail_json(*detail));
 }
 
+Outcome<Reply> invoice_pdf(RequestContext& ctx) {
+    auto document = invoice_documents::owner_pdf(ctx.db, ctx.workspace(), ctx.param(0));
+    if (!document) return std::unexpected(document.error());
+    return download_reply(std::move(document->bytes), "application/pdf", document->file_name);
+}
+
 Outcome<Reply> create_invoice(RequestContext& ctx) {
     const auto request = decode_invoice_draft(ctx.body);
     if (!request) return std::unexpected(request.error());
@@ -92,6 +99,7 @@ void add_invoice_routes(Router& r) {
     };
     local({"POST", "/api/v1/invoices", Access::Workspace, Scope::Financial, create_invoice});
     r.add({"GET", "/api/v1/invoices/{id}", Access::Workspace, Scope::Financial, detail_reply});
+    r.add({"GET", "/api/v1/invoices/{id}/pdf", Access::Workspace, Scope::Financial, invoice_pdf});
     local({"PATCH", "/api/v1/invoices/{id}", Access::Workspace, Scope::Financial, patch_invoice});
     local({"POST", "/api/v1/invoices/{id}/review", Access::Workspace, Scope::Financial, review_invoice});
     local({"POST", "/api/v1/invoices/{id}/void", Access::Workspace, Scope::Financial, void_invoice});

@@ -5,6 +5,7 @@
 #include "handlers/routes.h"
 #include "http/fields.h"
 #include "services/billing_replies.h"
+#include "services/invoice_documents.h"
 #include "services/portal.h"
 
 #include <httplib.h>
@@ -36,6 +37,13 @@ Outcome<Reply> read_portal(RequestContext& ctx) {
     return json_reply(portal_json(*view));
 }
 
+Outcome<Reply> portal_pdf(RequestContext& ctx) {
+    auto document =
+        invoice_documents::portal_pdf(ctx.db, ctx.param(0), address(ctx), ctx.options.app_url, ctx.now);
+    if (!document) return std::unexpected(document.error());
+    return download_reply(std::move(document->bytes), "application/pdf", document->file_name);
+}
+
 Outcome<Reply> set_up_card(RequestContext& ctx) {
     const auto accepted = decode_consent(ctx.body);
     if (!accepted) return std::unexpected(accepted.error());
@@ -65,6 +73,7 @@ Outcome<Reply> demo_pay(RequestContext& ctx) {
 
 void add_portal_routes(Router& r) {
     r.add({"GET", "/api/portal/{token}", Access::Public, Scope::Read, read_portal});
+    r.add({"GET", "/api/portal/{token}/pdf", Access::Public, Scope::Read, portal_pdf});
     // Card setup may call the provider; the other two only touch local storage.
     r.add({"POST", "/api/portal/{token}/setup", Access::Public, Scope::Read, set_up_card});
     r.add({"POST", "/api/portal/{token}/revoke-consent", Access::Public, Scope::Read, revoke_consent, false, true});

@@ -40,6 +40,15 @@ namespace kes::server {
     return created_reply(*outcome);
 }
 
+// A file to download: its bytes, type and suggested name.
+[[nodiscard]] inline Reply download_reply(std::string bytes, std::string content_type, const std::string& file_name) {
+    Reply reply;
+    reply.text = std::move(bytes);
+    reply.content_type = std::move(content_type);
+    reply.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + file_name + "\"");
+    return reply;
+}
+
 #define KES_CHECK(fields)                                              \
     do {                                                               \
         if (auto kes_checked = (fields).check(); !kes_checked) {       \

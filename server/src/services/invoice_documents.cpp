@@ -1,0 +1,56 @@
+#include "services/invoice_documents.h"
+
+#include "pdf/invoice_paper.h"
+#include "pdf/invoice_pdf.h"
+#include "services/portal.h"
+#include "storage/accounts_store.h"
+
+namespace kes::server::invoice_documents {
+namespace {
+
+std::string zone_of(db::Connection& db, const std::string& ws) {
+    const auto workspace = store::find_workspace(db, ws);
+    return workspace ? workspace->timezone : std::string("UTC");
+}
+
+Document document(const store::InvoiceRow& invoice, const std::vector<store::InvoiceLineRow>& lines,
+                  const std::string& zone, const std::optional<std::string>& payment_link) {
+    const auto paper = pdf::invoice_paper(invoice, lines, zone, payment_link);
+    return {pdf::pdf_file_name(paper.number), pdf::render_invoice_pdf(paper)};
+}
+
+}  // namespace
+
+Document render(db::Connection& db, const std::string& ws, const store::InvoiceRow& invoice,
+                const std::optional<std::string>& payment_link) {
+    return document(invoice, store::invoice_lines(db, invoice.id), zone_of(db, ws), payment_link);
+}
+
+Outcome<Document> owner_pdf(db::Connection& db, const std::string& ws, const std::string& id) {
+    std::optional<store::InvoiceRow> invoice;
+    std::vector<store::InvoiceLineRow> lines;
+    std::string zone;
+    {
+        db::Transaction read(db, false);
+        invoice = store::find_invoice(db, ws, id);
+        if (!invoice || invoice->issuance_state == "void") return not_found("This invoice was not found.");
+        lines = store::invoice_lines(db, id);
+        zone = zone_of(db, ws);
+    }
+    // The private link is kept only as its hash, so the owner's copy points to the provider's page.
+    return document(*invoice, lines, zone, invoice->provider_url);
+}
+
+Outcome<Document> portal_pdf(db::Connection& db, const std::string& token, const std::string& address,
+                             const std::string& app_url, Seconds now) {
+    const auto view = portal::open(db, token, address, now);
+    if (!view) return std::unexpected(view.error());
+    std::string zone;
+    {
+        db::Transaction read(db, false);
+        zone = zone_of(db, view->workspace_id);
+    }
+    return document(view->invoice, view->lines, zone, app_url + "/pay/" + token);
+}
+
+}  // namespace kes::server::invoice_documents
