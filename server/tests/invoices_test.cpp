@@ -187,6 +187,41 @@ TEST(Invoices, AWorkspaceNeverReachesAnotherWorkspacesBilling) {
     EXPECT_EQ(theirs.invoice(id)["invoice"]["issuance_state"], "local");
 }
 
+TEST(Invoices, OneCapOnTheTotalHoldsForDraftsAndApprovalsAlike) {
+    TestServer server;
+    Billing b(server);
+    const auto expect_capped = [](const Response& r) {
+        EXPECT_EQ(r.status, 400) << r.text;
+        EXPECT_EQ(r.message(), billing::kInvoiceTotalTooLarge);
+    };
+    const auto dear = b.project("hourly", 100'000'000, 0);
+    const auto two_hours = b.work(dear, "2026-03-02T09:00:00Z", 2 * 3'600);
+    expect_capped(b.draft({{"clientId", b.client}, {"timeEntryIds", {two_hours}}}));
+
+    // An entry stored before entries were bounded, beside ten ordinary hours, never wraps into a small total.
+    std::string ancient;
+    {
+        auto db = server.app().pool().acquire();
+        db::Transaction tx(*db);
+        store::EntryRow e;
+        e.project_id = dear;
+        e.description = "Since year 1";
+        e.started_at = -62'135'596'800;
+        e.ended_at = 122'334'000'000;
+        e.rate = 100'000'000;
+        e.reviewed = true;
+        ancient = store::insert_entry(*db, b.workspace(), e, 1'800'000'000);
+        tx.commit();
+    }
+    const auto ten_hours = b.work(b.hourly, "2026-03-03T09:00:00Z", 10 * 3'600);
+    expect_capped(b.draft({{"clientId", b.client}, {"timeEntryIds", {ancient, ten_hours}}}));
+
+    const auto id = b.draft({{"clientId", b.client}, {"timeEntryIds", {ten_hours}}}).body.value("id", "");
+    const auto approve = server.post("/api/v1/invoices/" + id + "/approve",
+                                     {{"revision", 1}, {"action", "send"}, {"confirmedTotal", 100'000'001}}, bearer(b.token));
+    expect_capped(approve);
+}
+
 TEST(Invoices, ADraftStopsAtFiveHundredLines) {
     TestServer server;
     Billing b(server);

@@ -26,8 +26,28 @@ TEST(MoneyRules, TimeIsWorthItsHalfUpCent) {
         {1, 1'799, 0},  // just below half a cent rounds down
         {0, 15'000, 0},
         {7 * 24 * 3600, 100'000'000, 16'800'000'000},
+        // Year 1 to year 5846 at the largest rate: the largest amount, never a wrapped negative one.
+        {184'455'000'000'000, 100'000'000, INT64_MAX},
     };
     for (const auto& c : cases) EXPECT_EQ(time_amount(c.seconds, c.rate), c.cents) << c.seconds << " @ " << c.rate;
+}
+
+TEST(MoneyRules, ATotalAboveOneMillionIsRefusedHoweverItIsReached) {
+    struct Case {
+        std::vector<std::int64_t> lines;
+        std::int64_t tax_bps;
+    };
+    const Case cases[] = {
+        {{100'000'001}, 0},
+        {{60'000'000, 40'000'001}, 0},
+        {{INT64_MAX, 1'000}, 0},  // a line that would wrap the sum
+        {{60'000'000}, 10'000},  // the tax takes it past
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(invoice_totals(c.lines, 0, c.tax_bps).error(), kInvoiceTotalTooLarge) << c.lines.front();
+    }
+    const std::array<std::int64_t, 1> at_cap = {100'000'000};
+    EXPECT_EQ(invoice_totals(at_cap, 0, 0)->total, 100'000'000);
 }
 
 TEST(MoneyRules, TaxIsExclusiveOnTheDiscountedSubtotalAndRoundsHalfUp) {

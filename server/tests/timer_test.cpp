@@ -201,6 +201,24 @@ TEST_F(TimerTest, PausesStayOutOfTheRecordedTimeAndInventNoOverlap) {
     }
 }
 
+TEST_F(TimerTest, ATimerLeftRunningPastAWeekStopsThroughItsEndTimeCorrection) {
+    auto start = act({{"action", "start"}, {"projectId", project}, {"description", "Left running"}});
+    {
+        auto db = server.app().pool().acquire();
+        db->exec("UPDATE timers SET started_at = started_at - 200 * 3600, segment_started_at = segment_started_at - 200 * 3600");
+    }
+    const std::string id = start.body["timer"]["id"];
+    const std::int64_t v = start.body["timer"]["version"];
+    const auto stop = act({{"action", "stop"}, {"version", v}});
+    EXPECT_EQ(stop.status, 400);
+    EXPECT_NE(stop.message().find("Correct its end time"), std::string::npos) << stop.text;
+    const auto started = *parse_timestamp(start.body["timer"]["started_at"].get<std::string>()) - 200 * 3600;
+    const auto corrected = server.post("/api/v1/timer/" + id + "/correct",
+                                       {{"endedAt", format_timestamp(started + 8 * 3600)}, {"version", v}}, bearer(token));
+    ASSERT_EQ(corrected.status, 200) << corrected.text;
+    EXPECT_TRUE(corrected.body["timer"].is_null());
+}
+
 TEST_F(TimerTest, CorrectionStopsAtTheGivenEnd) {
     auto start = act({{"action", "start"}, {"projectId", project}, {"description", "Forgot to stop"}});
     {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "billing/money.h"
 #include "util/time.h"
 
 namespace kes::server::billing {
@@ -61,7 +62,7 @@ std::vector<DraftLine> draft_lines(const std::vector<TimeSource>& time, const st
         line.service_start = std::min(line.service_start, s.day);
         last_day[found->second] = std::max(last_day[found->second], s.day);
         line.quantity_seconds += s.billed_seconds;
-        line.amount += s.amount;
+        line.amount = add_amounts(line.amount, s.amount);
         line.time_sources.push_back(i);
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {

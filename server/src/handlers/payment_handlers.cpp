@@ -17,7 +17,8 @@ Outcome<approvals::Approval> decode_invoice_approval(const Json& body) {
     approvals::Approval approval;
     approval.revision = f.integer("revision", 1, INT64_MAX);
     approval.action = f.one_of("action", {"send", "charge"});
-    approval.confirmed_total = f.money("confirmedTotal");
+    // Any whole number: a total past the cap is refused with the drafts' own message.
+    approval.confirmed_total = f.integer("confirmedTotal", 0, INT64_MAX);
     KES_CHECK(f);
     return approval;
 }

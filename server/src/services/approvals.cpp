@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "billing/collection.h"
+#include "billing/money.h"
 #include "storage/invoice_store.h"
 #include "storage/payment_store.h"
 #include "util/crypto.h"
@@ -17,6 +18,9 @@ Outcome<void> check_state(const store::InvoiceRow& invoice, const Approval& appr
     if (billing::settled(invoice.collection_state)) return conflict("This invoice is already paid.");
     if (invoice.issuance_state == "queued") return conflict("This invoice is already queued for the worker.");
     if (invoice.revision != approval.revision) return changed_elsewhere("invoice");
+    if (invoice.total > billing::kMaxInvoiceTotal || approval.confirmed_total > billing::kMaxInvoiceTotal) {
+        return invalid(billing::kInvoiceTotalTooLarge);
+    }
     if (invoice.total != approval.confirmed_total) {
         return api_error(409, "TOTAL_CHANGED",
                          "The total changed since you reviewed it. Review the new total before approving.");

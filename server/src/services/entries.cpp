@@ -12,6 +12,7 @@ namespace {
 
 Outcome<void> check_interval(Seconds start, Seconds end) {
     if (end <= start) return invalid("The end must be after the start.");
+    if (end - start > kMaxEntrySeconds) return invalid(kEntryTooLong);
     return {};
 }
 

@@ -11,6 +11,11 @@
 
 namespace kes::server::entries {
 
+// The most one entry holds, as the manual dialog allows: a week.
+inline constexpr Seconds kMaxEntrySeconds = 168 * 3600;
+inline constexpr const char* kEntryTooLong = "One entry can hold at most 168 hours. Split longer work into entries.";
+
+
 struct NewEntry {
     std::string project_id;
     std::optional<std::string> task_id;

@@ -34,6 +34,10 @@ std::vector<WorkedInterval> covered_intervals(db::Connection& db, const std::str
 Outcome<void> record_entries(db::Connection& db, const std::string& ws, const store::TimerRow& t, Seconds until,
                              Seconds now) {
     for (const auto& interval : covered_intervals(db, ws, t, until)) {
+        if (interval.end - interval.start > entries::kMaxEntrySeconds) {
+            return invalid("This timer ran longer than 168 hours, the most one entry can hold. Correct its end time "
+                           "to when the work stopped.");
+        }
         entries::NewEntry e;
         e.project_id = t.project_id;
         e.task_id = t.task_id;
