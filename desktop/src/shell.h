@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "kes/result.h"
 #include "services.h"
@@ -36,6 +37,10 @@ public:
     // Creates the main window on the built-in user interface; its page starts
     // loading. The error is the cause, for the fatal start-up message.
     [[nodiscard]] virtual Result<void> open_main_window() = 0;
+    // Instead of the main window, when no workspace client could be built: a
+    // window that shows `message` (what is wrong and how to fix it) until the
+    // user closes it.
+    [[nodiscard]] virtual Result<void> open_message_window(const std::string& message) = 0;
     // The platform's per-user data folder; empty when it has none.
     [[nodiscard]] virtual std::optional<std::filesystem::path> user_data_dir() const = 0;
 

@@ -80,7 +80,7 @@ std::expected<std::unique_ptr<Application>, StartFailure> start(const ClientFact
                                                                 std::chrono::milliseconds pause) {
     // The workspace client comes first: without it no window opens.
     auto client = make_client();
-    if (!client) return std::unexpected(StartFailure{client.error(), 0});
+    if (!client) return std::unexpected(StartFailure{client.error() + "\n" + std::string(settings_hint), 0});
 
     auto application = std::make_unique<Application>();
     application->keychain_read = read_keychain_beside(*client);
@@ -107,11 +107,60 @@ std::expected<std::unique_ptr<Application>, StartFailure> start(const ClientFact
     return application;
 }
 
+int report_refused_settings(const std::string& message, const ShellFactory& make_shell, std::ostream& err) {
+    err << message << '\n' << std::flush;
+    auto shell = make_shell();
+    if (!shell) return 0;  // no display: standard error is all there is
+    if (!(*shell)->open_message_window(message)) return 0;
+    (*shell)->run_event_loop();
+    return 0;
+}
+
+namespace {
+
+constexpr const char* usage_text =
+    "Usage: kestrum [--version] [--help]\n"
+    "\n"
+    "The Kestrum desktop program: your workspace's interface in a window of its own,\n"
+    "with local activity tracking of the Git repositories you approve.\n"
+    "\n"
+    "Environment:\n"
+    "  KESTRUM_API_URL  the workspace's https address\n"
+    "  KESTRUM_APP_URL  the address of its pages (sent as the request origin)\n"
+    "  KESTRUM_TOKEN    a device token to use instead of the system keychain\n"
+    "  KESTRUM_CA_FILE  a certificate authority to trust for the workspace, beside the system's\n"
+    "\n"
+    "Started from the menu, Kestrum takes these from ~/.config/kestrum/workspace.env,\n"
+    "else /etc/kestrum/workspace.env.\n";
+
+// --version and --help answer on standard output without opening a window.
+std::optional<int> answer_information_flags(std::span<const char* const> arguments) {
+    for (std::string_view argument : arguments) {
+        if (argument == "--version") {
+            std::cout << "kestrum " << version << '\n';
+            return 0;
+        }
+        if (argument == "--help" || argument == "-h") {
+            std::cout << usage_text;
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 int run(int argc, char** argv, PlatformShellFactory make_shell) {
-    auto options = parse_launch_options(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0), dev_build);
+    const std::span<const char* const> arguments(argv + 1, argc > 0 ? argc - 1 : 0);
+    if (auto answered = answer_information_flags(arguments)) return *answered;
+    auto options = parse_launch_options(arguments, dev_build);
     auto application = start(default_client, [&] { return make_shell(argc, argv, options); },
                              options.observation_pause.value_or(observation_pause));
     if (!application) {
+        if (application.error().exit_status == 0) {
+            return report_refused_settings(application.error().message,
+                                           [&] { return make_shell(argc, argv, options); }, std::cerr);
+        }
         std::cerr << application.error().message << '\n';
         return application.error().exit_status;
     }

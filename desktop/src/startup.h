@@ -5,7 +5,9 @@
 // command dispatcher to the windows and start the background observer.
 //
 // Order and failures (each failure's message goes to standard error):
-//   client cannot be built        its message; exit status 0, no window ever opens
+//   client cannot be built        its message and how to fix the settings, also
+//                                 in a window of its own where a display is;
+//                                 exit status 0, the main window never opens
 //   shell or main window fails    "Unable to run the native application: <cause>"; status 1
 //   no per-user data folder       "Unable to set up the application: <cause>"; status 1
 //   observer thread cannot start  "Unable to set up the application: <cause>"; status 1
@@ -16,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <thread>
@@ -79,6 +82,18 @@ using ShellFactory = std::function<Result<std::unique_ptr<Shell>>()>;
 [[nodiscard]] std::expected<std::unique_ptr<Application>, StartFailure> start(
     const ClientFactory& make_client, const ShellFactory& make_shell,
     std::chrono::milliseconds pause = observation_pause);
+
+// How to fix the workspace settings, after the client's own message.
+inline constexpr std::string_view settings_hint =
+    "Kestrum reads its workspace from KESTRUM_API_URL (an https address), KESTRUM_APP_URL and KESTRUM_CA_FILE. "
+    "Started from the menu, it takes them from ~/.config/kestrum/workspace.env (one NAME=value a line), else from "
+    "/etc/kestrum/workspace.env. Set them there, then start Kestrum again.";
+
+// The workspace client was refused: `message` goes to `err` and, when the
+// shell can be built (a display is there), into a window of its own until the
+// user closes it. The exit status: 0, as the settings are not a crash.
+[[nodiscard]] int report_refused_settings(const std::string& message, const ShellFactory& make_shell,
+                                          std::ostream& err);
 
 using PlatformShellFactory = Result<std::unique_ptr<Shell>> (*)(int argc, char** argv, const LaunchOptions& options);
 

@@ -12,12 +12,17 @@
 #include "app/options.h"
 #include "db/backup.h"
 #include "http/http_server.h"
+#include "kes/build_kind.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const auto& a : args) {
         if (a == "--help" || a == "-h") {
             std::fputs(kes::server::usage().c_str(), stdout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("kestrum-server %s\n", kes::version);
             return 0;
         }
     }

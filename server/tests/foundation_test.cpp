@@ -89,7 +89,25 @@ TEST(Foundation, OptionsTable) {
     ASSERT_TRUE(defaults);
     EXPECT_EQ(defaults->listen, "127.0.0.1");
     EXPECT_EQ(defaults->port, 3001);
-    EXPECT_EQ(defaults->app_url, "http://localhost:1420");
+    // Without --app-url the pages are the server's own, at its own address.
+    EXPECT_EQ(defaults->app_url, "http://localhost:3001");
+    struct OwnAddress {
+        std::vector<std::string> args;
+        const char* app_url;
+    };
+    const OwnAddress own[] = {
+        {{"--port", "8443", "--tls-cert", "c.pem", "--tls-key", "k.pem"}, "https://localhost:8443"},
+        {{"--listen", "::1"}, "http://localhost:3001"},
+        {{"--listen", "192.0.2.7", "--tls-cert", "c.pem", "--tls-key", "k.pem"}, "https://192.0.2.7:3001"},
+        {{"--listen", "2001:db8::7", "--tls-cert", "c.pem", "--tls-key", "k.pem"}, "https://[2001:db8::7]:3001"},
+        {{"--listen", "0.0.0.0", "--tls-cert", "c.pem", "--tls-key", "k.pem", "--app-url", "https://work.example/x"},
+         "https://work.example"},
+    };
+    for (const auto& c : own) {
+        auto parsed = parse_options(c.args);
+        ASSERT_TRUE(parsed) << parsed.error();
+        EXPECT_EQ(parsed->app_url, c.app_url) << ::testing::PrintToString(c.args);
+    }
     EXPECT_EQ(defaults->data_dir.filename(), "kestrum-server");
     EXPECT_EQ(parse_options({"--app-url", "http://LocalHost:1420/"})->app_url, "http://localhost:1420");
 }

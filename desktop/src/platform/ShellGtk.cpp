@@ -96,6 +96,29 @@ void report_load_and_quit(WebKitWebView* view, WebKitLoadEvent event, gpointer) 
     gtk_main_quit();
 }
 
+// The refused settings in a plain window: selectable text, so the message can
+// be copied into a search or a report. Closing it ends the program.
+bool show_message_window(const std::string& message) {
+    auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(window, "Kestrum");
+    gtk_window_set_default_size(window, 640, 360);
+    auto* label = gtk_label_new(message.c_str());
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), 72);
+    gtk_label_set_selectable(GTK_LABEL(label), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0F);
+    auto* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, "window { background-color: #151715; } label { color: #e6e6dd; padding: 32px; }",
+                                    -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+    gtk_container_add(GTK_CONTAINER(window), label);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    gtk_widget_show_all(GTK_WIDGET(window));
+    return true;
+}
+
 class ShellGtk final : public Shell {
 public:
     ShellGtk(WebKitWebContext* context, gtk::ShellOptions options, bool bench_first_load)
@@ -109,6 +132,10 @@ public:
 
     Result<void> open_main_window() override {
         if (!windows_.open_main()) return fail("the main window could not be created");
+        return {};
+    }
+    Result<void> open_message_window(const std::string& message) override {
+        if (!show_message_window(message)) return fail("the message window could not be created");
         return {};
     }
     std::optional<std::filesystem::path> user_data_dir() const override { return kes::desktop::user_data_dir(); }

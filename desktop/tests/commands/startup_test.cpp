@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <sstream>
 
 #include "call.h"
 #include "fakes.h"
@@ -31,6 +32,10 @@ public:
     Result<void> open_main_window() override {
         steps.emplace_back("main window");
         if (main_window_fails) return fail(*main_window_fails);
+        return {};
+    }
+    Result<void> open_message_window(const std::string& message) override {
+        steps.emplace_back("message window: " + message);
         return {};
     }
     std::optional<std::filesystem::path> user_data_dir() const override {
@@ -144,7 +149,8 @@ TEST_F(Startup, EachFailureStopsAtItsStepWithItsMessage) {
         std::vector<std::string> steps;
     };
     const Case cases[] = {
-        {"client", [](Startup& s) { s.client = fail("Invalid API URL"); }, "Invalid API URL", 0, {"client"}},
+        {"client", [](Startup& s) { s.client = fail("Invalid API URL"); },
+         "Invalid API URL\n" + std::string(settings_hint), 0, {"client"}},
         {"shell", [](Startup& s) { s.shell_fails = "cannot open the display"; },
          "Unable to run the native application: cannot open the display", 1, {"client", "shell"}},
         {"main window", [](Startup& s) { s.main_window_fails = "the main window could not be created"; },
@@ -169,6 +175,29 @@ TEST_F(Startup, EachFailureStopsAtItsStepWithItsMessage) {
         EXPECT_EQ(application.error().exit_status, c.exit_status);
         EXPECT_EQ(steps, c.steps);
     }
+}
+
+TEST_F(Startup, RefusedSettingsAreShownInAWindowAndOnStandardError) {
+    client = fail("Invalid API URL");
+    auto application = launch();
+    ASSERT_FALSE(application);
+    const auto& message = application.error().message;
+    std::ostringstream err;
+    steps.clear();
+    auto made = [this]() -> Result<std::unique_ptr<Shell>> {
+        steps.emplace_back("shell");
+        return std::make_unique<FakeShell>(steps);
+    };
+    EXPECT_EQ(report_refused_settings(message, made, err), 0);
+    EXPECT_EQ(err.str(), message + "\n");
+    EXPECT_EQ(steps, (std::vector<std::string>{"shell", "message window: " + message, "event loop"}));
+
+    // Without a display the message is only on standard error.
+    std::ostringstream err_alone;
+    EXPECT_EQ(report_refused_settings(message, [] { return Result<std::unique_ptr<Shell>>(fail("no display")); },
+                                      err_alone),
+              0);
+    EXPECT_EQ(err_alone.str(), message + "\n");
 }
 
 TEST_F(Startup, AnObserverThatCannotStartIsASetUpFailure) {

@@ -5,6 +5,9 @@
 
 namespace kes {
 
+// The release every program reports with --version.
+inline constexpr const char* version = KES_VERSION;
+
 #ifdef KES_DEV_BUILD
 inline constexpr bool dev_build = true;
 #else

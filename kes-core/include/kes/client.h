@@ -41,9 +41,10 @@ struct ClientOptions {
     // Whether plain http is accepted for a loopback API host. On in the
     // development build kind only.
     bool allow_loopback_http = dev_build;
-    // For tests only, never filled from outside input: a CA certificate file
-    // trusted on top of the system's store, a shorter limit per request, and a
-    // lower cap on a reply's body (beyond it: "The server response is too large.").
+    // A CA certificate file trusted on top of the system's store: from
+    // KESTRUM_CA_FILE, or a test's own. For tests only, never filled from
+    // outside input: a shorter limit per request, and a lower cap on a reply's
+    // body (beyond it: "The server response is too large.").
     std::string extra_ca_file;
     std::chrono::milliseconds time_limit = std::chrono::seconds(25);
     std::size_t max_reply_bytes = std::size_t{64} << 20;
@@ -114,8 +115,9 @@ private:
 };
 
 // The client of this process: KESTRUM_API_URL (default "http://localhost:3001")
-// and KESTRUM_APP_URL (default "http://localhost:1420"); a variable that is not
-// valid UTF-8 counts as unset.
+// and KESTRUM_APP_URL (default "http://localhost:1420"), trusting the authority
+// in KESTRUM_CA_FILE when it names one; a variable that is not valid UTF-8
+// counts as unset.
 [[nodiscard]] Result<Client> default_client();
 // The same addresses with other options (the command-line tool's own keychain service).
 [[nodiscard]] Result<Client> client_from_environment(ClientOptions options);

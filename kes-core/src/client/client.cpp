@@ -38,6 +38,12 @@ Result<Client> default_client() { return client_from_environment({}); }
 Result<Client> client_from_environment(ClientOptions options) {
     auto api_url = environment_text("KESTRUM_API_URL").value_or("http://localhost:3001");
     auto app_url = environment_text("KESTRUM_APP_URL").value_or("http://localhost:1420");
+    // A workspace whose certificate comes from its own authority (the packaged
+    // server's) is trusted through that authority's file, not the system store.
+    if (options.extra_ca_file.empty()) {
+        if (auto ca_file = environment_text("KESTRUM_CA_FILE"); ca_file && !ca_file->empty())
+            options.extra_ca_file = *std::move(ca_file);
+    }
     return Client::create(api_url, app_url, std::move(options));
 }
 

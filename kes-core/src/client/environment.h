@@ -1,5 +1,6 @@
 #pragma once
-// Reading the process environment. Only the three KESTRUM_* variables are read.
+// Reading the process environment: KESTRUM_API_URL, KESTRUM_APP_URL,
+// KESTRUM_TOKEN and KESTRUM_CA_FILE.
 
 #include <cstdlib>
 #include <optional>

@@ -31,7 +31,8 @@ std::string usage() {
     return "usage: kestrum-server [--listen ADDR] [--port N] [--data DIR] [--app-url URL] [--ui DIR]\n"
            "                      [--tls-cert FILE --tls-key FILE] [--demo] [--payment-settings FILE]\n"
            "                      [--smtp-url smtp[s]://HOST:PORT --smtp-from ADDR [--smtp-user NAME]]\n"
-           "       kestrum-server [--data DIR] --backup FILE\n";
+           "       kestrum-server [--data DIR] --backup FILE\n"
+           "       kestrum-server --help | --version\n";
 }
 
 std::filesystem::path database_file(const Options& options) { return options.data_dir / "kestrum.sqlite3"; }
@@ -49,6 +50,17 @@ std::string origin_of(const std::string& url) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return origin;
+}
+
+std::string own_origin(const Options& options) {
+    const std::string& listen = options.listen;
+    std::string host = listen;
+    if (is_loopback_host(listen) || listen == "0.0.0.0" || listen == "::") {
+        host = "localhost";
+    } else if (listen.find(':') != std::string::npos) {
+        host = "[" + listen + "]";
+    }
+    return std::string(options.tls_cert ? "https" : "http") + "://" + host + ":" + std::to_string(options.port);
 }
 
 kes::Result<Options> parse_options(const std::vector<std::string>& args) {
@@ -123,6 +135,7 @@ kes::Result<Options> parse_options(const std::vector<std::string>& args) {
         return kes::fail("Plain HTTP is only served on a loopback address. Give --tls-cert and --tls-key to listen on " +
                          options.listen + ".");
     }
+    if (options.app_url.empty()) options.app_url = own_origin(options);
     return options;
 }
 

@@ -19,7 +19,9 @@ struct Options {
     std::string listen = "127.0.0.1";
     int port = 3001;  // 0 picks a free port (tests)
     std::filesystem::path data_dir;
-    std::string app_url = "http://localhost:1420";
+    // The origin of the pages that call the server; without --app-url, the
+    // server's own address (it serves the interface itself).
+    std::string app_url;
     std::filesystem::path ui_dir;
     std::optional<std::filesystem::path> tls_cert;
     std::optional<std::filesystem::path> tls_key;
@@ -49,6 +51,10 @@ struct Options {
 
 // True when `host` is a loopback address or the loopback host name.
 [[nodiscard]] bool is_loopback_host(const std::string& host);
+
+// The server's own origin: https when it has a certificate, the loopback
+// host's name for a loopback or wildcard address.
+[[nodiscard]] std::string own_origin(const Options& options);
 
 // The app URL as browsers send it in Origin: scheme, host and port, no path.
 [[nodiscard]] std::string origin_of(const std::string& url);
