@@ -206,6 +206,22 @@ TEST_F(ClientOnServer, UntrustedCertificateGetsNoAnswer) {
     EXPECT_EQ(by_name.request("GET", "/api/v1/items"), kes::fail(unreachable));
 }
 
+TEST_F(ClientOnServer, TheEnvironmentsCaFileMakesAPrivateAuthorityTrusted) {
+    ScopedEnvironment api("KESTRUM_API_URL", server_.url().c_str());
+    kes::ClientOptions options;
+    options.keychain = keychain_;
+    for (const char* unset : {static_cast<const char*>(nullptr), ""}) {
+        ScopedEnvironment ca("KESTRUM_CA_FILE", unset);
+        auto without = kes::client_from_environment(options);
+        ASSERT_TRUE(without) << without.error();
+        EXPECT_EQ(without->request("GET", "/api/v1/items"), kes::fail(unreachable));
+    }
+    ScopedEnvironment ca("KESTRUM_CA_FILE", server_.ca_file().c_str());
+    auto with = kes::client_from_environment(options);
+    ASSERT_TRUE(with) << with.error();
+    EXPECT_EQ(with->request("GET", "/api/v1/items"), nlohmann::json({{"ok", true}}));
+}
+
 TEST_F(ClientOnServer, NothingListeningGetsNoAnswer) {
     auto c = make_client("https://127.0.0.1:1", server_.ca_file().string());
     EXPECT_EQ(c.request_text("GET", "/api/v1/items"), kes::fail(unreachable));
