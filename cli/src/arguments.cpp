@@ -167,6 +167,7 @@ Result<Invocation> parse_arguments(std::span<const std::string> args) {
 std::string overview_help() {
     std::string text =
         "Usage: kes <command> [options]\n"
+        "       kes --version\n"
         "\n"
         "Works with your Kestrum workspace from a terminal: the timer, projects,\n"
         "repository links and commit metadata.\n"
@@ -183,7 +184,11 @@ std::string overview_help() {
         "\n"
         "Environment:\n"
         "  KESTRUM_API_URL  the workspace's API address (default http://localhost:3001)\n"
-        "  KESTRUM_TOKEN    a credential to use instead of the keychain (CI machines)\n"
+        "  KESTRUM_TOKEN    a CLI credential to use instead of the keychain (CI machines)\n"
+        "  KESTRUM_CA_FILE  a certificate authority to trust for the workspace, beside the system's\n"
+        "\n"
+        "Installed, kes takes these from ~/.config/kestrum/workspace.env, else\n"
+        "/etc/kestrum/workspace.env, when the environment does not set them.\n"
         "\n"
         "Exit status: 0 success, 1 failure (the reason on standard error), 2 usage.\n";
     return text;

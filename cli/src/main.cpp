@@ -1,6 +1,7 @@
 // kes: the Kestrum command-line tool. Exit status 0 on success, 1 on failure
 // (the reason on standard error), 2 on a wrong command line.
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "arguments.h"
 #include "commands/commands.h"
 #include "exit_code.h"
+#include "kes/build_kind.h"
 #include "kes/client.h"
 
 namespace {
@@ -23,6 +25,15 @@ int exit_with(kes::cli::ExitCode code) { return static_cast<int>(code); }
 int main(int argc, char** argv) {
     using kes::cli::ExitCode;
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args.front() == "--version") {
+        std::cout << "kes " << kes::version << '\n';
+        return exit_with(ExitCode::success);
+    }
+    // An empty credential is a variable left over, not a credential: as if unset,
+    // so the keychain's is used and kes logout may end it.
+    if (const char* token = std::getenv("KESTRUM_TOKEN"); token != nullptr && *token == '\0') {
+        ::unsetenv("KESTRUM_TOKEN");
+    }
     const auto call = kes::cli::parse_arguments(args);
     if (!call) {
         std::cerr << "kes: " << call.error() << '\n';
