@@ -285,6 +285,30 @@ TEST(StripeTest, RefundsFollowTheRunningTotalOfEachChargeAndDisputesMarkTheInvoi
     EXPECT_EQ(metrics()["outstanding"], 0);
 }
 
+TEST(StripeTest, AnInvoiceWithNothingToPaySettlesAtIssuanceWithoutTheProvider) {
+    FakeStripe stripe;
+    TestServer server(false, "", stripe.settings());
+    Sandbox s(stripe, server);
+    const auto id = s.draft();
+    const auto draft = s.invoice(id);
+    const auto revised = server.request("PATCH", "/api/v1/invoices/" + id,
+                                        {{"revision", 1},
+                                         {"memo", ""},
+                                         {"discount", draft["invoice"]["subtotal"]},
+                                         {"lines", {{{"id", draft["lines"][0]["id"]}, {"description", "Ledger import"}}}}},
+                                        browser(s.cookie, server.app_url()));
+    ASSERT_EQ(revised.status, 200) << revised.text;
+    const auto calls = stripe.calls();
+    ASSERT_EQ(s.approve(id, "send").status, 200);
+    s.settle();
+    const auto detail = s.invoice(id);
+    EXPECT_EQ(detail["invoice"]["total"], 0);
+    EXPECT_EQ(detail["invoice"]["issuance_state"], "issued");
+    EXPECT_EQ(detail["invoice"]["collection_state"], "paid");
+    EXPECT_TRUE(has_event(detail, "payment.not_required"));
+    EXPECT_EQ(stripe.calls(), calls);
+}
+
 TEST(StripeTest, AnAmbiguousChargeBlocksNewChargesUntilReconciled) {
     FakeStripe stripe;
     TestServer server(false, "", stripe.settings());

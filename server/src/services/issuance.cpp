@@ -22,7 +22,8 @@ Results call_provider(db::Connection& db, providers::PaymentProvider& provider, 
                       const store::OperationRow& op) {
     Results results;
     if (invoice.issuance_state == "queued") {
-        results.issued = provider.issue(invoice, op.id);
+        // Nothing to collect: the provider has no page to offer and no money to take.
+        results.issued = invoice.total == 0 ? providers::IssueResult{} : provider.issue(invoice, op.id);
         if (results.issued->end != CallEnd::Done) return results;
     }
     if (op.kind != "charge") return results;
@@ -91,6 +92,11 @@ OutgoingMail issue_invoice(db::Connection& db, const std::string& ws, store::Inv
     invoice.provider_pdf = issued.pdf;
     store::update_invoice(db, ws, invoice, now);
     store::add_invoice_event(db, invoice.id, "invoice.issued", invoice.revision, now);
+    if (invoice.total == 0) {
+        invoice.collection_state = "paid";
+        store::update_invoice(db, ws, invoice, now);
+        store::add_invoice_event(db, invoice.id, "payment.not_required", invoice.revision, now);
+    }
     const auto subject = "Invoice " + *invoice.number + " from " + invoice.business.name;
     auto delivery_id = store::insert_delivery(db, ws, std::nullopt, "invoice", invoice.client.email, subject, "queued", now);
     store::add_invoice_event(db, invoice.id, "email.sent", invoice.revision, now);
