@@ -122,6 +122,19 @@ TEST(Portal, GuessingTokensIsCutOff) {
         if (guess.status == 429) refused_at = i;
     }
     EXPECT_EQ(refused_at, 31);
+    // Keyed changes are counted too, though each is refused and leaves no change behind.
+    {
+        auto db = server.app().pool().acquire();
+        db->exec("DELETE FROM portal_misses");
+    }
+    refused_at = 0;
+    for (int i = 1; i <= 40 && refused_at == 0; ++i) {
+        const auto path = "/api/portal/" + std::string(43, static_cast<char>('a' + i % 26)) +
+                          (i % 2 ? "/demo-pay" : "/revoke-consent");
+        const auto guess = server.post(path, {{"outcome", "success"}, {"accepted", true}}, client_call(new_uuid()));
+        if (guess.status == 429) refused_at = i;
+    }
+    EXPECT_EQ(refused_at, 31);
     // From this address even a real link waits out the window.
     EXPECT_EQ(server.get("/api/portal/" + token, client_call()).status, 429);
 }

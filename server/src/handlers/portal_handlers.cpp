@@ -74,10 +74,11 @@ Outcome<Reply> demo_pay(RequestContext& ctx) {
 void add_portal_routes(Router& r) {
     r.add({"GET", "/api/portal/{token}", Access::Public, Scope::Read, read_portal});
     r.add({"GET", "/api/portal/{token}/pdf", Access::Public, Scope::Read, portal_pdf});
-    // Card setup may call the provider; the other two only touch local storage.
+    // None runs in one transaction with its key: an unknown token's miss must be
+    // counted even though the change is refused, and that refusal would roll it back.
     r.add({"POST", "/api/portal/{token}/setup", Access::Public, Scope::Read, set_up_card});
-    r.add({"POST", "/api/portal/{token}/revoke-consent", Access::Public, Scope::Read, revoke_consent, false, true});
-    r.add({"POST", "/api/portal/{token}/demo-pay", Access::Public, Scope::Read, demo_pay, false, true});
+    r.add({"POST", "/api/portal/{token}/revoke-consent", Access::Public, Scope::Read, revoke_consent});
+    r.add({"POST", "/api/portal/{token}/demo-pay", Access::Public, Scope::Read, demo_pay});
 }
 
 }  // namespace kes::server
