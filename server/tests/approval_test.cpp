@@ -150,7 +150,7 @@ TEST(IssuanceWorker, AJobWhoseWorkerDiedIsTakenAgainAfterItsLeaseAndDoneOnce) {
     // The dead worker comes back and finishes its old claim: nothing is written.
     {
         auto db = server.app().pool().acquire();
-        issuance::carry_out(*db, providers, *dead, wall_now(), [](const auto&...) {});
+        issuance::carry_out(*db, providers, *dead, wall_now(), server.app_url(), [](const auto&...) {});
     }
     EXPECT_EQ(b.count("SELECT COUNT(*) FROM invoice_counters WHERE workspace_id = ? AND last_number = 1",
                       b.workspace()),
@@ -177,7 +177,7 @@ TEST(IssuanceWorker, NumbersAreGapFreeAndUniqueWhenWorkersRace) {
     for (int w = 0; w < 4; ++w) {
         threads.emplace_back([&server, &providers] {
             auto db = server.app().pool().acquire();
-            while (issuance::run_next(*db, providers, wall_now(), [](const auto&...) {})) {
+            while (issuance::run_next(*db, providers, wall_now(), server.app_url(), [](const auto&...) {})) {
             }
         });
     }

@@ -13,7 +13,11 @@
 #include <sstream>
 #include <thread>
 
+#include <openssl/evp.h>
+
 #include "mail/mail_message.h"
+#include "pdf/invoice_paper.h"
+#include "pdf_text.h"
 #include "payment_fixture.h"
 #include "test_server.h"
 
@@ -22,7 +26,7 @@ namespace {
 
 TEST(MailMessage, TheWireFormHasCrlfLinesAndHeadersCannotBeInjected) {
     const auto payload = mail::smtp_payload("books@studio.example",
-                                            {"ap@client.example", "Hello\r\nBcc: victim@example.com", "One\nTwo\r\n.dot"},
+                                            {"ap@client.example", "Hello\r\nBcc: victim@example.com", "One\nTwo\r\n.dot", "", {}},
                                             "Tue, 15 Dec 2026 10:00:00 +0000", "<id@kestrum>");
     EXPECT_NE(payload.find("\r\nSubject: Hello  Bcc: victim@example.com\r\n"), std::string::npos) << payload;
     EXPECT_EQ(payload.find("\r\nBcc:"), std::string::npos);
@@ -166,18 +170,76 @@ TEST(Mail, ARefusedMessageFailsTheRequestAndIsListedAsFailed) {
     EXPECT_EQ(cur.get<std::string>(1), "MAIL_FAILED");
 }
 
-TEST(Mail, AnIssuedInvoiceIsMailedToTheClientByTheServersWorker) {
+// The body of the MIME part whose headers hold `marker`, up to the next
+// boundary line (the fake relay keeps lines ending in "\n").
+std::string part_after(const std::string& message, const std::string& marker) {
+    const auto at = message.find(marker);
+    if (at == std::string::npos) return "";
+    const auto body = message.find("\n\n", at);
+    const auto end = message.find("\n--=_", body);
+    return message.substr(body + 2, end == std::string::npos ? std::string::npos : end - body - 2);
+}
+
+std::string from_base64(const std::string& lines) {
+    std::string packed;
+    for (const char c : lines) {
+        if (c != '\r' && c != '\n') packed += c;
+    }
+    std::string out(packed.size() / 4 * 3, '\0');
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(packed.data()), static_cast<int>(packed.size()));
+    out.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+    return out;
+}
+
+TEST(Mail, AnIssuedInvoiceIsMailedWithItsLinkAmountDueDateAndPdf) {
     FakeSmtp smtp(false);
     TestServer server(true, "", {}, {}, [&](Options& o) {
         mail_through(smtp)(o);
         o.issuance_interval = std::chrono::milliseconds(10);
     });
     Payments p(server);
-    const auto id = p.draft_invoice();
+    const auto entry = p.post("/api/v1/entries", {{"projectId", p.hourly},
+                                                  {"description", "Ledger import"},
+                                                  {"privateNote", "client was slow to reply"},
+                                                  {"startedAt", "2026-03-02T09:00:00Z"},
+                                                  {"endedAt", "2026-03-02T10:00:00Z"}});
+    ASSERT_EQ(p.patch("/api/v1/entries/" + entry, {{"version", 1}, {"reviewed", true}}).status, 200);
+    const auto id = p.draft({{"clientId", p.client}, {"timeEntryIds", {entry}}}).body["id"].get<std::string>();
     ASSERT_EQ(p.approve(id).status, 200);
     const auto& transcript = smtp.transcript();
     EXPECT_NE(transcript.find("RCPT TO:<ap@ledger.example>"), std::string::npos) << transcript;
-    EXPECT_NE(transcript.find("Subject: Invoice "), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("Content-Type: multipart/mixed; boundary="), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("Content-Type: multipart/alternative; boundary="), std::string::npos) << transcript;
+
+    const auto invoice = p.invoice(id)["invoice"];
+    const auto number = invoice["number"].get<std::string>();
+    const auto business = invoice["business_snapshot"]["name"].get<std::string>();
+    EXPECT_NE(transcript.find("Subject: Invoice " + number + " from " + business), std::string::npos) << transcript;
+    const auto text = part_after(transcript, "Content-Type: text/plain");
+    const auto html = part_after(transcript, "Content-Type: text/html");
+    const auto due_date = pdf::format_paper_date(invoice["due_at"].get<std::string>().substr(0, 10));
+    for (const auto& part : {text, html}) {
+        for (const auto& expected : {number, business, std::string("$100.00 USD"), due_date}) {
+            EXPECT_NE(part.find(expected), std::string::npos) << expected << "\n" << part;
+        }
+        EXPECT_EQ(part.find("slow to reply"), std::string::npos);
+        EXPECT_EQ(part.find("100.00/h"), std::string::npos);
+    }
+    // The mailed link is the client's private link: it opens the portal.
+    std::smatch link;
+    ASSERT_TRUE(std::regex_search(text, link, std::regex("/pay/([A-Za-z0-9_-]{43})"))) << text;
+    EXPECT_NE(html.find("href=\"" + server.app_url() + "/pay/" + link[1].str() + "\""), std::string::npos) << html;
+    EXPECT_EQ(server.get("/api/portal/" + link[1].str(), client_call()).status, 200);
+
+    EXPECT_NE(transcript.find("Content-Disposition: attachment; filename=\"kestrum-invoice-" + number + ".pdf\""),
+              std::string::npos);
+    const auto pdf = from_base64(part_after(transcript, "Content-Type: application/pdf"));
+    ASSERT_TRUE(pdf.starts_with("%PDF-")) << pdf.substr(0, 40);
+    const auto pdf_words = pdf_text(pdf);
+    EXPECT_NE(pdf_words.find(number), std::string::npos) << pdf_words;
+    EXPECT_NE(pdf_words.find("/pay/" + link[1].str()), std::string::npos) << pdf_words;
+
     // The delivery is marked once the worker hears back from the relay.
     std::string state;
     for (int i = 0; i < 500 && state != "sent"; ++i) {
@@ -188,6 +250,29 @@ TEST(Mail, AnIssuedInvoiceIsMailedToTheClientByTheServersWorker) {
         if (state.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(state, "sent");
+}
+
+TEST(Mail, TheOutboxKeepsTheInvoiceMailWithItsAttachment) {
+    TestServer server(true, "", {}, {}, [](Options& o) {
+        o.quiet = false;
+        o.issuance_interval = std::chrono::milliseconds(10);
+    });
+    Payments p(server);
+    const auto id = p.draft_invoice();
+    const auto log = logged_during([&] {
+        ASSERT_EQ(p.approve(id).status, 200);
+        for (int i = 0; i < 500; ++i) {
+            if (p.count("SELECT COUNT(*) FROM deliveries WHERE kind = 'invoice' AND state = 'outbox' AND recipient = ?",
+                        "ap@ledger.example") == 1) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "the invoice mail never reached the outbox";
+    });
+    EXPECT_NE(log.find("outbox mail to ap@ledger.example: Invoice INV-0001 from "), std::string::npos) << log;
+    EXPECT_NE(log.find("Amount due: $100.00 USD"), std::string::npos) << log;
+    EXPECT_NE(log.find("attached: kestrum-invoice-INV-0001.pdf (application/pdf, "), std::string::npos) << log;
 }
 
 TEST(Mail, WithoutATransportTheOutboxLogsTheLinkOnce) {

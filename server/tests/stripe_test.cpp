@@ -72,7 +72,7 @@ struct Sandbox {
         auto db = server.app().pool().acquire();
         const auto providers = providers::standard_providers(stripe.settings());
         for (int i = 0; i < 500; ++i) {
-            while (issuance::run_next(*db, providers, wall_now(), [](const auto&...) {})) {
+            while (issuance::run_next(*db, providers, wall_now(), server.app_url(), [](const auto&...) {})) {
             }
             auto cur = db->query("SELECT COUNT(*) FROM payment_operations WHERE state IN ('queued', 'processing')");
             if (cur.next() && cur.get<std::int64_t>(0) == 0) return;

@@ -118,7 +118,7 @@ App::App(Options options)
     billing_clock_ = std::make_unique<BillingClock>(*pool_, log_);
     issuance_worker_ = std::make_unique<IssuanceWorker>(*pool_, log_, mailer_,
                                                          providers::standard_providers(options_.payments),
-                                                         options_.issuance_interval);
+                                                         options_.app_url, options_.issuance_interval);
 }
 
 void App::handle(const httplib::Request& request, httplib::Response& response) {

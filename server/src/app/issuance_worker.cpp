@@ -10,8 +10,10 @@
 namespace kes::server {
 
 IssuanceWorker::IssuanceWorker(db::Pool& pool, Log& log, const mail::Mailer& mailer,
-                               providers::ProviderFactory providers, std::chrono::milliseconds interval)
-    : thread_([&pool, &log, &mailer, providers = std::move(providers), interval](std::stop_token stop) {
+                               providers::ProviderFactory providers, std::string app_url,
+                               std::chrono::milliseconds interval)
+    : thread_([&pool, &log, &mailer, providers = std::move(providers), app_url = std::move(app_url),
+               interval](std::stop_token stop) {
           std::mutex mutex;
           std::condition_variable_any wake;
           while (!stop.stop_requested()) {
@@ -29,7 +31,7 @@ IssuanceWorker::IssuanceWorker(db::Pool& pool, Log& log, const mail::Mailer& mai
                                             std::chrono::duration_cast<std::chrono::seconds>(
                                                 std::chrono::system_clock::now().time_since_epoch())
                                                 .count(),
-                                            send)) {
+                                            app_url, send)) {
                   }
               } catch (const std::exception& e) {
                   // The operation's lease runs out and the next look takes it again.

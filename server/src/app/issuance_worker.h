@@ -5,6 +5,7 @@
 // workers on one database. The destructor stops and joins it.
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "app/log.h"
@@ -17,8 +18,9 @@ namespace kes::server {
 class IssuanceWorker {
 public:
     // `mailer` sends each issued invoice's e-mail; it must outlive the worker.
+    // `app_url` is where the private links in its e-mails lead.
     IssuanceWorker(db::Pool& pool, Log& log, const mail::Mailer& mailer, providers::ProviderFactory providers,
-                   std::chrono::milliseconds interval = std::chrono::seconds(1));
+                   std::string app_url, std::chrono::milliseconds interval = std::chrono::seconds(1));
     IssuanceWorker(const IssuanceWorker&) = delete;
     IssuanceWorker& operator=(const IssuanceWorker&) = delete;
 

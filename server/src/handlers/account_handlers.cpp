@@ -111,7 +111,9 @@ Outcome<Reply> magic_link(RequestContext& ctx) {
     const auto sent = ctx.mail.send({link->email, "Your Kestrum sign-in link",
                                      "Open this link to sign in to Kestrum:\n\n" + url +
                                          "\n\nIt works once, for a short while. If you did not ask for it, ignore "
-                                         "this message."});
+                                         "this message.",
+                                     "",
+                                     {}});
     if (!sent) {
         deliveries::record_sending(ctx.db, issued.delivery_id, "failed", "MAIL_FAILED");
         ctx.log("mail of delivery " + issued.delivery_id + " failed: " + sent.error());

@@ -20,7 +20,12 @@ std::string Mailer::describe() const {
 
 kes::Result<void> Mailer::send(const MailMessage& message) const {
     if (smtp_) return send_smtp(*smtp_, message);
-    log_("outbox mail to " + message.to + ": " + message.subject + "\n" + message.text);
+    std::string attached;
+    for (const auto& a : message.attachments) {
+        attached += "\nattached: " + a.file_name + " (" + a.content_type + ", " + std::to_string(a.bytes.size()) +
+                    " bytes)";
+    }
+    log_("outbox mail to " + message.to + ": " + message.subject + "\n" + message.text + attached);
     return {};
 }
 

@@ -6,24 +6,15 @@
 #include "storage/accounts_store.h"
 
 namespace kes::server::invoice_documents {
-namespace {
-
-std::string zone_of(db::Connection& db, const std::string& ws) {
+std::string workspace_zone(db::Connection& db, const std::string& ws) {
     const auto workspace = store::find_workspace(db, ws);
     return workspace ? workspace->timezone : std::string("UTC");
 }
 
-Document document(const store::InvoiceRow& invoice, const std::vector<store::InvoiceLineRow>& lines,
-                  const std::string& zone, const std::optional<std::string>& payment_link) {
+Document render(const store::InvoiceRow& invoice, const std::vector<store::InvoiceLineRow>& lines,
+                const std::string& zone, const std::optional<std::string>& payment_link) {
     const auto paper = pdf::invoice_paper(invoice, lines, zone, payment_link);
     return {pdf::pdf_file_name(paper.number), pdf::render_invoice_pdf(paper)};
-}
-
-}  // namespace
-
-Document render(db::Connection& db, const std::string& ws, const store::InvoiceRow& invoice,
-                const std::optional<std::string>& payment_link) {
-    return document(invoice, store::invoice_lines(db, invoice.id), zone_of(db, ws), payment_link);
 }
 
 Outcome<Document> owner_pdf(db::Connection& db, const std::string& ws, const std::string& id) {
@@ -35,10 +26,10 @@ Outcome<Document> owner_pdf(db::Connection& db, const std::string& ws, const std
         invoice = store::find_invoice(db, ws, id);
         if (!invoice || invoice->issuance_state == "void") return not_found("This invoice was not found.");
         lines = store::invoice_lines(db, id);
-        zone = zone_of(db, ws);
+        zone = workspace_zone(db, ws);
     }
     // The private link is kept only as its hash, so the owner's copy points to the provider's page.
-    return document(*invoice, lines, zone, invoice->provider_url);
+    return render(*invoice, lines, zone, invoice->provider_url);
 }
 
 Outcome<Document> portal_pdf(db::Connection& db, const std::string& token, const std::string& address,
@@ -48,9 +39,9 @@ Outcome<Document> portal_pdf(db::Connection& db, const std::string& token, const
     std::string zone;
     {
         db::Transaction read(db, false);
-        zone = zone_of(db, view->workspace_id);
+        zone = workspace_zone(db, view->workspace_id);
     }
-    return document(view->invoice, view->lines, zone, app_url + "/pay/" + token);
+    return render(view->invoice, view->lines, zone, app_url + "/pay/" + token);
 }
 
 }  // namespace kes::server::invoice_documents

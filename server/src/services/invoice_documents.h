@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "db/database.h"
 #include "domain.h"
@@ -27,8 +28,12 @@ struct Document {
 [[nodiscard]] Outcome<Document> portal_pdf(db::Connection& db, const std::string& token, const std::string& address,
                                            const std::string& app_url, Seconds now);
 
-// The document of an invoice already read, in the caller's transaction.
-[[nodiscard]] Document render(db::Connection& db, const std::string& ws, const store::InvoiceRow& invoice,
-                              const std::optional<std::string>& payment_link);
+// The document of an invoice already read; no database work, so it can run
+// after the reading transaction has ended.
+[[nodiscard]] Document render(const store::InvoiceRow& invoice, const std::vector<store::InvoiceLineRow>& lines,
+                              const std::string& zone, const std::optional<std::string>& payment_link);
+
+// The workspace's time zone, in the caller's transaction ("UTC" when unknown).
+[[nodiscard]] std::string workspace_zone(db::Connection& db, const std::string& ws);
 
 }  // namespace kes::server::invoice_documents

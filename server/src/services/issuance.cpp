@@ -2,6 +2,9 @@
 
 #include "billing/collection.h"
 #include "services/collections.h"
+#include "services/invoice_documents.h"
+#include "services/invoice_mail.h"
+#include "services/portal.h"
 #include "storage/accounts_store.h"
 #include "storage/invoice_store.h"
 #include "util/crypto.h"
@@ -77,12 +80,18 @@ Settled settle(const Results& r) {
     return s;
 }
 
+// What the invoice's e-mail needs, read in the issuing transaction; the PDF is
+// rendered after it has committed, so the writer is not held for it.
 struct OutgoingMail {
-    mail::MailMessage message;
+    store::InvoiceRow invoice;
+    std::vector<store::InvoiceLineRow> lines;
+    std::string zone;
+    std::string link_token;
     std::string delivery_id;
 };
 
-// The invoice goes out: its number, the provider's pages and the e-mail to the client.
+// The invoice goes out: its number, the provider's pages, the client's private
+// link and the e-mail that carries it.
 OutgoingMail issue_invoice(db::Connection& db, const std::string& ws, store::InvoiceRow& invoice,
                           const providers::IssueResult& issued, Seconds now) {
     invoice.number = billing::invoice_number(store::next_invoice_sequence(db, ws));
@@ -100,9 +109,15 @@ OutgoingMail issue_invoice(db::Connection& db, const std::string& ws, store::Inv
     const auto subject = "Invoice " + *invoice.number + " from " + invoice.business.name;
     auto delivery_id = store::insert_delivery(db, ws, std::nullopt, "invoice", invoice.client.email, subject, "queued", now);
     store::add_invoice_event(db, invoice.id, "email.sent", invoice.revision, now);
-    std::string text = "Invoice " + *invoice.number + " from " + invoice.business.name + " is ready.\n";
-    if (issued.url) text += "\nView and pay it here:\n" + *issued.url + "\n";
-    return {{invoice.client.email, subject, std::move(text)}, std::move(delivery_id)};
+    auto token = portal::replace_link(db, ws, invoice, now);
+    return {invoice, store::invoice_lines(db, invoice.id), invoice_documents::workspace_zone(db, ws), std::move(token),
+            std::move(delivery_id)};
+}
+
+mail::MailMessage invoice_message(const OutgoingMail& out, const std::string& app_url) {
+    const auto pay_url = app_url + "/pay/" + out.link_token;
+    return invoice_mail::compose(out.invoice, out.zone, pay_url,
+                                 invoice_documents::render(out.invoice, out.lines, out.zone, pay_url));
 }
 
 void apply(db::Connection& db, const std::string& ws, store::InvoiceRow& invoice, const Results& r, Seconds now,
@@ -159,7 +174,7 @@ std::optional<store::OperationRow> claim_next(db::Connection& db, const std::str
 }
 
 void carry_out(db::Connection& db, const providers::ProviderFactory& providers, const store::OperationRow& claimed,
-               Seconds now, const SendMail& send) {
+               Seconds now, const std::string& app_url, const SendMail& send) {
     const auto& ws = claimed.workspace_id;
     std::optional<store::InvoiceRow> before;
     {
@@ -186,13 +201,14 @@ void carry_out(db::Connection& db, const providers::ProviderFactory& providers, 
         apply(db, ws, *invoice, results, now, mail);
     }
     tx.commit();
-    for (const auto& out : mail) send(out.message, out.delivery_id);
+    for (const auto& out : mail) send(invoice_message(out, app_url), out.delivery_id);
 }
 
-bool run_next(db::Connection& db, const providers::ProviderFactory& providers, Seconds now, const SendMail& send) {
+bool run_next(db::Connection& db, const providers::ProviderFactory& providers, Seconds now, const std::string& app_url,
+              const SendMail& send) {
     const auto claimed = claim_next(db, new_uuid(), now);
     if (!claimed) return false;
-    carry_out(db, providers, *claimed, now, send);
+    carry_out(db, providers, *claimed, now, app_url, send);
     return true;
 }
 

@@ -6,7 +6,8 @@
 // operation another worker takes once the lease ends, and a worker that lost
 // its claim writes nothing: no operation is carried out twice. The invoice
 // number is taken in the same transaction that issues the invoice, so numbers
-// are gap-free and never reused.
+// are gap-free and never reused. Issuing also makes the client's private link,
+// which only the e-mail carries.
 
 #include <functional>
 #include <optional>
@@ -30,11 +31,13 @@ inline constexpr Seconds kLease = 120;
 // after the issuing transaction has committed.
 using SendMail = std::function<void(const mail::MailMessage&, const std::string& delivery_id)>;
 
-// Carries out a claimed operation.
+// Carries out a claimed operation. `app_url` is where the client's private
+// link in an issued invoice's e-mail leads.
 void carry_out(db::Connection& db, const providers::ProviderFactory& providers, const store::OperationRow& claimed,
-               Seconds now, const SendMail& send);
+               Seconds now, const std::string& app_url, const SendMail& send);
 
 // claim_next then carry_out; false when nothing was ready.
-bool run_next(db::Connection& db, const providers::ProviderFactory& providers, Seconds now, const SendMail& send);
+bool run_next(db::Connection& db, const providers::ProviderFactory& providers, Seconds now, const std::string& app_url,
+              const SendMail& send);
 
 }  // namespace kes::server::issuance

@@ -57,10 +57,15 @@ Outcome<std::string> make_link(db::Connection& db, const std::string& ws, const 
     const auto invoice = store::find_invoice(db, ws, invoice_id);
     if (!invoice) return not_found("This invoice was not found.");
     if (invoice->issuance_state != "issued") return conflict("A client link exists only for an issued invoice.");
-    auto token = base64url(random_bytes(kTokenBytes));
-    store::replace_link(db, ws, invoice_id, sha256_hex(token), now + kLinkLifetime, now);
-    store::add_invoice_event(db, invoice_id, "client_link.created", invoice->revision, now);
+    auto token = replace_link(db, ws, *invoice, now);
     tx.commit();
+    return token;
+}
+
+std::string replace_link(db::Connection& db, const std::string& ws, const store::InvoiceRow& invoice, Seconds now) {
+    auto token = base64url(random_bytes(kTokenBytes));
+    store::replace_link(db, ws, invoice.id, sha256_hex(token), now + kLinkLifetime, now);
+    store::add_invoice_event(db, invoice.id, "client_link.created", invoice.revision, now);
     return token;
 }
 

@@ -22,6 +22,11 @@ inline constexpr Seconds kLinkLifetime = 7 * 86400;
 inline constexpr Seconds kMissWindow = 600;
 inline constexpr std::int64_t kMaxMisses = 30;
 
+// A new link token for an invoice being issued, in the caller's transaction;
+// it replaces any earlier link.
+[[nodiscard]] std::string replace_link(db::Connection& db, const std::string& ws, const store::InvoiceRow& invoice,
+                                       Seconds now);
+
 // A new link token for an issued invoice (own transaction).
 [[nodiscard]] Outcome<std::string> make_link(db::Connection& db, const std::string& ws, const std::string& invoice_id,
                                              Seconds now);
