@@ -66,7 +66,7 @@ describe("Friday Close in a browser", () => {
   it("opens on the first step and reviews the loose ends of the period", async () => {
     await openClose();
     assert.equal(await stepLabel().textContent(), "STEP 1 OF 4");
-    const rows = page.locator(".close-rows li.clickable");
+    const rows = page.locator(".close-rows .close-row-button");
     const before = await rows.count();
     if (before > 0) {
       await rows.first().click();
@@ -76,7 +76,7 @@ describe("Friday Close in a browser", () => {
       if (await overlap.count()) await overlap.check();
       await dialog().getByRole("button", { name: "Save & mark reviewed" }).click();
       await dialog().waitFor({ state: "detached" });
-      await page.waitForFunction((count) => document.querySelectorAll(".close-rows li.clickable").length === count, before - 1);
+      await page.waitForFunction((count) => document.querySelectorAll(".close-rows .close-row-button").length === count, before - 1);
     } else {
       await page.getByText("Your confirmed work is in good shape.").waitFor();
     }

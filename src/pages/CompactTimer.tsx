@@ -7,11 +7,12 @@ import { useWorkspace } from "../lib/workspace-context";
 export default function CompactTimer() {
   const { snapshot, refreshError, refetch } = useWorkspace();
   return (
-    <div className="compact-timer">
+    <main className="compact-timer">
       <BrandWord />
+      <h1 className="sr-only">Work timer</h1>
       {refreshError ? <StaleBanner error={refreshError} onRetry={refetch} /> : null}
       <TimerCard snapshot={snapshot} />
       <p className="fine-print">Server-synced · close this window without stopping your timer.</p>
-    </div>
+    </main>
   );
 }

@@ -30,7 +30,7 @@ export default function Connect({ onDone }: { onDone: () => void }) {
   };
 
   return (
-    <div className="connect-page">
+    <main className="connect-page">
       <BrandWord />
       <section className="sign-in-card">
         <Monogram />
@@ -65,6 +65,6 @@ export default function Connect({ onDone }: { onDone: () => void }) {
           Continue in this browser
         </button>
       </section>
-    </div>
+    </main>
   );
 }

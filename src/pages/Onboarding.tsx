@@ -52,7 +52,7 @@ export default function Onboarding({ onDone }: { onDone: () => Promise<void> }) 
   };
 
   return (
-    <div className="onboarding">
+    <main className="onboarding">
       <BrandWord />
       <form className="onboarding-card" onSubmit={submit} noValidate>
         <p className="eyebrow">MAKE YOURSELF AT HOME</p>
@@ -82,6 +82,6 @@ export default function Onboarding({ onDone }: { onDone: () => Promise<void> }) 
           Create my workspace
         </Button>
       </form>
-    </div>
+    </main>
   );
 }

@@ -34,7 +34,7 @@ export default function SignIn({ pathname, onSignedIn, desktop = isDesktop }: Si
   });
 
   return (
-    <div className="sign-in">
+    <main className="sign-in">
       <div className="drag-strip" data-drag-region />
       <header className="sign-in-brand">
         <BrandWord />
@@ -88,7 +88,7 @@ export default function SignIn({ pathname, onSignedIn, desktop = isDesktop }: Si
           <span>Cloud workspace</span>
         )}
       </footer>
-    </div>
+    </main>
   );
 }
 

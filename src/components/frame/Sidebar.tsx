@@ -18,7 +18,7 @@ interface SidebarProps {
 export function Sidebar({ snapshot, activePath, settingsActive, connected, onQuickFind }: SidebarProps) {
   const localDrafts = snapshot.invoices.filter((invoice) => invoice.issuance_state === "local").length;
   return (
-    <aside className="sidebar">
+    <aside className="sidebar" aria-label="Sidebar">
       <div className="drag-strip" data-drag-region />
       <Link href="/today" className="brand" aria-label={`${brand.name} home`}>
         <LogoMark />

@@ -49,11 +49,12 @@ export function TopBar({ title, userName, stale, period, onPeriod, onToggleSideb
       <button
         type="button"
         className="avatar avatar-button"
-        aria-label="Open workspace settings"
         title="Open workspace settings"
         onClick={() => navigate("/settings")}
       >
-        {initials(userName)}
+        {/* The initials are a picture of the user; the name says where the button goes. */}
+        <span aria-hidden="true">{initials(userName)}</span>
+        <span className="sr-only">Open workspace settings</span>
       </button>
     </header>
   );

@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef, type FormEvent, type ReactNode } from "react";
+import { useEffect, useId, useRef, useState, type FormEvent, type ReactNode, type RefObject } from "react";
 import { createPortal } from "react-dom";
 import { X } from "lucide-react";
 import { Button } from "./Button";
@@ -15,6 +15,8 @@ interface ModalProps {
   onSubmit?: (event: FormEvent<HTMLFormElement>) => void;
   /** Kept under the body: usually `ModalActions`. */
   footer?: ReactNode;
+  /** Where focus goes on close when the opener lost it first (a busy button is disabled while its request runs). */
+  returnFocus?: RefObject<HTMLElement | null>;
   children: ReactNode;
 }
 
@@ -26,16 +28,20 @@ export function Modal({
   onClose,
   onSubmit,
   footer,
+  returnFocus,
   children,
 }: ModalProps) {
   const titleId = useId();
   const descriptionId = useId();
   const panel = useRef<HTMLDivElement>(null);
+  // Read while rendering: a field with autoFocus takes focus before any effect runs.
+  const [opener] = useState(() => document.activeElement as HTMLElement | null);
+  const fallback = useRef(returnFocus);
+  fallback.current = returnFocus;
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
 
   useEffect(() => {
-    const previous = document.activeElement as HTMLElement | null;
     // Focus the first field unless a child already took focus.
     if (!panel.current?.contains(document.activeElement)) {
       const first = panel.current?.querySelector<HTMLElement>(
@@ -69,14 +75,15 @@ export function Modal({
     document.addEventListener("keydown", onKey);
     return () => {
       document.removeEventListener("keydown", onKey);
-      previous?.focus?.();
+      const target = opener && opener !== document.body ? opener : fallback.current?.current;
+      target?.focus?.();
     };
-  }, []);
+  }, [opener]);
 
   const content = (
     <>
       <div className="modal-body">{children}</div>
-      {footer ? <footer className="modal-footer">{footer}</footer> : null}
+      {footer ? <div className="modal-footer">{footer}</div> : null}
     </>
   );
 
@@ -96,7 +103,7 @@ export function Modal({
         aria-describedby={descriptionId}
         tabIndex={-1}
       >
-        <header className="modal-header">
+        <div className="modal-header">
           <div>
             <h2 id={titleId}>{title}</h2>
             <p id={descriptionId}>{description}</p>
@@ -104,7 +111,7 @@ export function Modal({
           <button type="button" className="icon-button modal-close" aria-label="Close dialog" onClick={onClose}>
             <X size={16} aria-hidden="true" />
           </button>
-        </header>
+        </div>
         {onSubmit ? (
           <form
             className="modal-content"

@@ -38,15 +38,17 @@ export function CheckTheWork({ period, report }: StepProps) {
       ) : (
         <ul className="close-rows">
           {toReview.map((entry) => (
-            <li key={entry.id} className="clickable panel" role="button" tabIndex={0} onClick={() => dialogs.review(entry)} onKeyDown={(event) => event.key === "Enter" && dialogs.review(entry)}>
-              <span>
-                <strong>{entry.description.trim() || "Missing work description"}</strong>
-                <small className="muted" style={{ display: "block" }}>
-                  {entry.project_name} · {formatShortDate(entry.started_at, timeZone)}
-                  {entry.overlap ? " · Overlap detected" : ""}
-                </small>
-              </span>
-              <Badge status="review" label="Review" />
+            <li key={entry.id} className="panel">
+              <button type="button" className="close-row-button" onClick={() => dialogs.review(entry)}>
+                <span>
+                  <strong>{entry.description.trim() || "Missing work description"}</strong>
+                  <small className="muted" style={{ display: "block" }}>
+                    {entry.project_name} · {formatShortDate(entry.started_at, timeZone)}
+                    {entry.overlap ? " · Overlap detected" : ""}
+                  </small>
+                </span>
+                <Badge status="review" label="Review" />
+              </button>
             </li>
           ))}
         </ul>

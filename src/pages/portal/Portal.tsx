@@ -17,11 +17,11 @@ function linkIsGone(error: unknown): boolean {
 
 function Unavailable() {
   return (
-    <div className="standalone-page">
+    <main className="standalone-page">
       <BrandWord />
       <h1>This invoice link is unavailable.</h1>
       <p className="muted">It may have expired or been revoked. Ask the sender for a new link.</p>
-    </div>
+    </main>
   );
 }
 
@@ -33,15 +33,15 @@ export default function Portal({ token }: { token: string }) {
   if (query.error && (!portal || linkIsGone(query.error))) return <Unavailable />;
   if (!portal) {
     return (
-      <div className="standalone-page">
+      <main className="standalone-page">
         <BrandWord />
         <p className="muted">Loading your invoice…</p>
-      </div>
+      </main>
     );
   }
 
   return (
-    <div className="portal">
+    <main className="portal">
       <header className="portal-head">
         <BrandWord />
         <span className="eyebrow">PRIVATE CLIENT INVOICE</span>
@@ -58,6 +58,6 @@ export default function Portal({ token }: { token: string }) {
           Print invoice
         </button>
       </footer>
-    </div>
+    </main>
   );
 }
