@@ -262,6 +262,124 @@ TEST(Entries, ReviewSplitVersionsLockAndDelete) {
     EXPECT_TRUE(find_by_id(snap()["entries"], other).is_null());
 }
 
+TEST(Entries, BulkReviewMarksEveryEntryOrNone) {
+    TestServer server;
+    auto w = make_workspace(server);
+    auto add = [&](const std::string& start, const std::string& end, const std::string& description) {
+        Json body = entry_body(w.project, start, end);
+        body["description"] = description;
+        return server.post("/api/v1/entries", body, bearer(w.token)).body.value("id", "");
+    };
+    const auto first = add("2026-01-06T09:00:00Z", "2026-01-06T10:00:00Z", "Layout");
+    const auto second = add("2026-01-06T11:00:00Z", "2026-01-06T12:00:00Z", "Copy");
+    const auto blank = add("2026-01-06T13:00:00Z", "2026-01-06T14:00:00Z", "  ");
+    auto reviewed = [&](const std::string& id) {
+        auto snap = server.get("/api/v1/snapshot?from=2026-01-06&to=2026-01-07", bearer(w.token)).body;
+        return find_by_id(snap["entries"], id)["reviewed"].get<bool>();
+    };
+    auto review = [&](Json entries) {
+        return server.post("/api/v1/entries/review", {{"entries", std::move(entries)}}, bearer(w.token));
+    };
+
+    struct Case {
+        const char* name;
+        Json entries;
+        int status;
+    };
+    const std::vector<Case> refused = {
+        {"one stale version", Json::array({{{"id", first}, {"version", 1}}, {{"id", second}, {"version", 7}}}), 409},
+        {"one without a description", Json::array({{{"id", first}, {"version", 1}}, {{"id", blank}, {"version", 1}}}), 400},
+        {"one unknown", Json::array({{{"id", first}, {"version", 1}}, {{"id", new_uuid()}, {"version", 1}}}), 404},
+        {"none", Json::array(), 400},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(review(c.entries).status, c.status) << c.name;
+        EXPECT_FALSE(reviewed(first)) << c.name << ": nothing changes when one entry is refused";
+    }
+
+    auto done = review(Json::array({{{"id", first}, {"version", 1}}, {{"id", second}, {"version", 1}}}));
+    ASSERT_EQ(done.status, 200) << done.text;
+    EXPECT_EQ(done.body["reviewed"], 2);
+    EXPECT_TRUE(reviewed(first));
+    EXPECT_TRUE(reviewed(second));
+    EXPECT_FALSE(reviewed(blank));
+    // The versions moved on, so a second request from the same screen is refused as stale.
+    EXPECT_EQ(review(Json::array({{{"id", first}, {"version", 1}}})).status, 409);
+}
+
+TEST(Projects, EditKeepsRatesProspectiveAndTheModelOnceWorkExists) {
+    TestServer server;
+    auto w = make_workspace(server);
+    const auto path = "/api/v1/projects/" + w.project;
+    auto project = [&](const std::string& id) {
+        return find_by_id(server.get(snapshot_path(), bearer(w.token)).body["projects"], id);
+    };
+    const Json edit = {{"name", "Site relaunch"}, {"description", "Second phase"}, {"rate", 12000}, {"estimateSeconds", 36000}};
+    auto before = server.post("/api/v1/entries", entry_body(w.project, "2026-01-06T09:00:00Z", "2026-01-06T10:00:00Z"),
+                              bearer(w.token));
+    ASSERT_EQ(before.status, 201) << before.text;
+
+    auto saved = server.request("PATCH", path, edit, bearer(w.token));
+    ASSERT_EQ(saved.status, 200) << saved.text;
+    const auto edited = project(w.project);
+    EXPECT_EQ(edited["name"], "Site relaunch");
+    EXPECT_EQ(edited["description"], "Second phase");
+    EXPECT_EQ(edited["rate"], 12000);
+    EXPECT_EQ(edited["estimate_seconds"], 36000);
+    auto entries = server.get("/api/v1/snapshot?from=2026-01-06&to=2026-01-07", bearer(w.token)).body["entries"];
+    EXPECT_EQ(find_by_id(entries, before.body["id"])["rate"], 10000) << "work already recorded keeps its rate";
+
+    Json to_fixed = edit;
+    to_fixed["model"] = "fixed";
+    to_fixed["fee"] = 500000;
+    auto refused = server.request("PATCH", path, to_fixed, bearer(w.token));
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_EQ(refused.code(), "PROJECT_HAS_WORK");
+    EXPECT_EQ(project(w.project)["model"], "hourly");
+    Json blank = edit;
+    blank["name"] = " ";
+    EXPECT_EQ(server.request("PATCH", path, blank, bearer(w.token)).status, 400);
+
+    // Without work the terms may still change; a fixed fee becomes its milestone.
+    auto fresh = server.post("/api/v1/projects", {{"clientId", w.client}, {"name", "Audit"}, {"model", "hourly"}}, bearer(w.token));
+    const std::string id = fresh.body["id"];
+    auto changed = server.request("PATCH", "/api/v1/projects/" + id, to_fixed, bearer(w.token));
+    ASSERT_EQ(changed.status, 200) << changed.text;
+    EXPECT_EQ(project(id)["model"], "fixed");
+    EXPECT_TRUE(project(id)["rate"].is_null()) << "a fixed-price project has no hourly rate";
+    int milestones = 0;
+    const auto snapshot = server.get(snapshot_path(), bearer(w.token)).body;
+    for (const auto& m : snapshot["milestones"]) {
+        if (m["project_id"] == id) {
+            ++milestones;
+            EXPECT_EQ(m["amount"], 500000);
+        }
+    }
+    EXPECT_EQ(milestones, 1);
+}
+
+TEST(Close, SavingTheLastStepRetiresItsReminder) {
+    TestServer server;
+    const auto token = server.demo_token();
+    auto reminders = [&] {
+        int n = 0;
+        const auto snapshot = server.get(snapshot_path(), bearer(token)).body;
+        for (const auto& note : snapshot["notifications"]) n += note["target"] == "close";
+        return n;
+    };
+    ASSERT_EQ(reminders(), 1);
+    const Json progress = {{"from", "2026-01-01"}, {"to", "2026-02-01"}, {"notes", ""}};
+    auto at = [&](int step) {
+        Json body = progress;
+        body["step"] = step;
+        return server.request("PUT", "/api/v1/close", body, bearer(token)).status;
+    };
+    EXPECT_EQ(at(2), 200);
+    EXPECT_EQ(reminders(), 1) << "a close under way still has its reminder";
+    EXPECT_EQ(at(3), 200);
+    EXPECT_EQ(reminders(), 0);
+}
+
 TEST(Clients, ArchiveIsRefusedWhileATimerRunsOnTheirWork) {
     TestServer server;
     auto w = make_workspace(server);

@@ -52,6 +52,21 @@ Outcome<std::string> decode_project_status(const Json& body) {
     return status;
 }
 
+// PATCH /api/v1/projects/{id} from the project dialog (a body without `status`)
+Outcome<work::ProjectEdit> decode_project_edit(const Json& body) {
+    Fields f(body);
+    f.currency();
+    work::ProjectEdit edit;
+    edit.name = f.trimmed("name", 1, 120);
+    edit.description = f.text("description", 2000);
+    edit.rate = f.nullish_money("rate");
+    edit.estimate_seconds = f.nullish_integer("estimateSeconds", 1, std::int64_t{1} << 40);
+    if (f.has("model")) edit.model = f.one_of("model", {"hourly", "fixed", "prepaid", "support"});
+    if (f.has("fee")) edit.fee = f.money("fee");
+    KES_CHECK(f);
+    return edit;
+}
+
 // POST /api/v1/tasks
 Outcome<work::NewTask> decode_new_task(const Json& body) {
     Fields f(body);
@@ -88,6 +103,27 @@ Outcome<entries::EntryChange> decode_entry_change(const Json& body) {
     return c;
 }
 
+// POST /api/v1/entries/review; `entries` holds 1 to 500 of {id, version}.
+Outcome<std::vector<entries::SeenEntry>> decode_bulk_review(const Json& body) {
+    Fields f(body);
+    std::vector<entries::SeenEntry> seen;
+    const auto list = body.find("entries");
+    if (list == body.end() || !list->is_array() || list->empty() || list->size() > 500) {
+        f.fail("Entries must hold 1 to 500 entries.");
+    } else {
+        for (const auto& item : *list) {
+            Fields one(item);
+            entries::SeenEntry entry;
+            entry.id = one.uuid("id");
+            entry.version = one.integer("version", 0, INT64_MAX);
+            KES_CHECK(one);
+            seen.push_back(std::move(entry));
+        }
+    }
+    KES_CHECK(f);
+    return seen;
+}
+
 Outcome<Reply> create_client(RequestContext& ctx) {
     const auto client = decode_client(ctx.body);
     if (!client) return std::unexpected(client.error());
@@ -111,9 +147,22 @@ Outcome<Reply> create_project(RequestContext& ctx) {
 }
 
 Outcome<Reply> patch_project(RequestContext& ctx) {
+    if (!Fields(ctx.body).has("status")) {
+        const auto edit = decode_project_edit(ctx.body);
+        if (!edit) return std::unexpected(edit.error());
+        return ok_or(work::update_project(ctx.db, ctx.workspace(), ctx.param(0), *edit, ctx.now));
+    }
     const auto status = decode_project_status(ctx.body);
     if (!status) return std::unexpected(status.error());
     return ok_or(work::set_project_status(ctx.db, ctx.workspace(), ctx.param(0), *status));
+}
+
+Outcome<Reply> review_entries(RequestContext& ctx) {
+    const auto seen = decode_bulk_review(ctx.body);
+    if (!seen) return std::unexpected(seen.error());
+    const auto reviewed = entries::review_all(ctx.db, ctx.workspace(), *seen);
+    if (!reviewed) return std::unexpected(reviewed.error());
+    return json_reply({{"ok", true}, {"reviewed", *reviewed}});
 }
 
 Outcome<Reply> create_task(RequestContext& ctx) {
@@ -161,6 +210,7 @@ void add_work_routes(Router& r) {
     local({"PATCH", "/api/v1/tasks/{id}", Access::Workspace, Scope::Write, patch_task});
     local({"POST", "/api/v1/entries", Access::Workspace, Scope::Write, create_entry});
     local({"PATCH", "/api/v1/entries/{id}", Access::Workspace, Scope::Write, patch_entry});
+    local({"POST", "/api/v1/entries/review", Access::Workspace, Scope::Write, review_entries});
 }
 
 }  // namespace kes::server

@@ -150,4 +150,23 @@ Outcome<ChangeResult> change(db::Connection& db, const std::string& ws, const st
     return result;
 }
 
+Outcome<std::size_t> review_all(db::Connection& db, const std::string& ws, const std::vector<SeenEntry>& seen) {
+    db::Transaction tx(db);
+    for (const auto& item : seen) {
+        auto entry = store::find_entry(db, ws, item.id);
+        if (!entry) return not_found("This entry was not found.");
+        if (entry->version != item.version) return changed_elsewhere("entry");
+        if (entry->invoice_id) return api_error(409, "ENTRY_LOCKED", "This entry is on an invoice and can no longer change.");
+        if (entry->description.find_first_not_of(" \t\r\n") == std::string::npos) {
+            return invalid("Add a work description to every entry before marking it reviewed.");
+        }
+        if (entry->reviewed) continue;
+        entry->reviewed = true;
+        entry->version += 1;
+        store::update_entry(db, ws, *entry);
+    }
+    tx.commit();
+    return seen.size();
+}
+
 }  // namespace kes::server::entries

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "domain.h"
 #include "storage/entry_store.h"
@@ -53,6 +54,16 @@ struct ChangeResult {
 };
 [[nodiscard]] Outcome<ChangeResult> change(db::Connection& db, const std::string& ws, const std::string& id,
                                            const EntryChange& input, Seconds now);
+
+// One entry of a bulk review, with the version it was seen at.
+struct SeenEntry {
+    std::string id;
+    std::int64_t version = 0;
+};
+// Marks every listed entry reviewed in one transaction, or none: each must
+// still be at its version, off any invoice and described.
+[[nodiscard]] Outcome<std::size_t> review_all(db::Connection& db, const std::string& ws,
+                                              const std::vector<SeenEntry>& seen);
 
 // The hourly rate an entry on `project_id` takes: the project's, else its client's default, else the workspace's.
 [[nodiscard]] std::int64_t rate_for_project(db::Connection& db, const std::string& ws, const std::string& project_id);

@@ -16,10 +16,14 @@ Outcome<void> update(db::Connection& db, const std::string& ws, store::Workspace
     return {};
 }
 
+constexpr std::int64_t kLastCloseStep = 3;
+
 Outcome<void> save_close(db::Connection& db, const std::string& ws, const CloseProgress& close, Seconds now) {
     if (close.to_day <= close.from_day) return invalid("The close period must end after it starts.");
     db::Transaction tx(db);
     store::save_close(db, ws, format_date(close.from_day), format_date(close.to_day), close.step, close.notes, now);
+    // A close saved at its last step is done: its reminder would only repeat itself.
+    if (close.step == kLastCloseStep) store::remove_notifications_to(db, ws, "close");
     tx.commit();
     return {};
 }

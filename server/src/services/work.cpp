@@ -47,6 +47,35 @@ Outcome<std::string> create_project(db::Connection& db, const std::string& ws, s
     return id;
 }
 
+Outcome<void> update_project(db::Connection& db, const std::string& ws, const std::string& id,
+                             const ProjectEdit& edit, Seconds now) {
+    db::Transaction tx(db);
+    auto project = store::find_project(db, ws, id);
+    if (!project) return not_found("This project was not found.");
+    const std::string model = edit.model.value_or(project->model);
+    const std::int64_t fee = edit.fee.value_or(project->fee);
+    const bool terms_change = model != project->model || fee != project->fee;
+    if (terms_change && store::project_has_work(db, ws, id)) {
+        return api_error(409, "PROJECT_HAS_WORK",
+                         "This project already has work, so its billing model and fee stay as they are.");
+    }
+    const bool by_the_hour = model == "hourly" || model == "prepaid";
+    project->name = edit.name;
+    project->description = edit.description;
+    project->estimate_seconds = edit.estimate_seconds;
+    project->rate = by_the_hour ? edit.rate : std::nullopt;
+    project->model = model;
+    project->fee = fee;
+    store::update_project(db, ws, *project);
+    if (terms_change) {
+        // No invoice ever drew on these milestones (no work exists), so they are rebuilt from the new terms.
+        store::delete_project_milestones(db, ws, id);
+        if (model == "fixed") milestones::add_project_fee(db, ws, id, fee, now);
+    }
+    tx.commit();
+    return {};
+}
+
 Outcome<void> set_project_status(db::Connection& db, const std::string& ws, const std::string& id,
                                  const std::string& status) {
     db::Transaction tx(db);

@@ -20,6 +20,18 @@ namespace kes::server::work {
 
 [[nodiscard]] Outcome<std::string> create_project(db::Connection& db, const std::string& ws,
                                                   store::ProjectRow project, Seconds now);
+// What the project dialog edits. Rates change only future work (entries keep
+// their rate snapshot); the model and fee change only while no work exists.
+struct ProjectEdit {
+    std::string name;
+    std::string description;
+    std::optional<std::int64_t> rate;
+    std::optional<std::int64_t> estimate_seconds;
+    std::optional<std::string> model;  // absent: unchanged
+    std::optional<std::int64_t> fee;   // absent: unchanged
+};
+[[nodiscard]] Outcome<void> update_project(db::Connection& db, const std::string& ws, const std::string& id,
+                                           const ProjectEdit& edit, Seconds now);
 [[nodiscard]] Outcome<void> set_project_status(db::Connection& db, const std::string& ws, const std::string& id,
                                                const std::string& status);
 

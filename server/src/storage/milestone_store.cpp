@@ -45,6 +45,10 @@ void update_milestone(db::Connection& db, const std::string& ws, const Milestone
             m.amount, m.ready, m.id, ws);
 }
 
+void delete_project_milestones(db::Connection& db, const std::string& ws, const std::string& project_id) {
+    db.exec("DELETE FROM milestones WHERE project_id = ? AND workspace_id = ?", project_id, ws);
+}
+
 void set_milestone_invoice(db::Connection& db, const std::string& ws, const std::string& id,
                            const std::optional<std::string>& invoice_id) {
     db.exec("UPDATE milestones SET invoice_id = ? WHERE id = ? AND workspace_id = ?", invoice_id, id, ws);

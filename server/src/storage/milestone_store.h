@@ -27,6 +27,8 @@ void set_milestone_invoice(db::Connection& db, const std::string& ws, const std:
                            const std::optional<std::string>& invoice_id);
 [[nodiscard]] std::optional<MilestoneRow> find_milestone(db::Connection& db, const std::string& ws,
                                                          const std::string& id);
+// Removes the project's milestones; only for a project no invoice ever drew on.
+void delete_project_milestones(db::Connection& db, const std::string& ws, const std::string& project_id);
 // In project order, then as created.
 [[nodiscard]] std::vector<MilestoneRow> list_milestones(db::Connection& db, const std::string& ws);
 

@@ -154,6 +154,10 @@ bool snooze_notification(db::Connection& db, const std::string& ws, const std::s
     return db.exec("UPDATE notifications SET snoozed_until = ? WHERE id = ? AND workspace_id = ?", until, id, ws) > 0;
 }
 
+void remove_notifications_to(db::Connection& db, const std::string& ws, const std::string& target) {
+    db.exec("DELETE FROM notifications WHERE workspace_id = ? AND target = ?", ws, target);
+}
+
 std::vector<NotificationRow> list_notifications(db::Connection& db, const std::string& ws, Seconds now) {
     static const std::string sql = "SELECT " + kNotificationColumns.list() +
                                    " FROM notifications WHERE workspace_id = ? AND "

@@ -73,6 +73,8 @@ struct NotificationRow {
     std::string detail;
     std::string target;
 };
+// Removes the notifications that lead to `target` (a path without its slash).
+void remove_notifications_to(db::Connection& db, const std::string& ws, const std::string& target);
 // The 100 newest notifications not snoozed at `now`.
 [[nodiscard]] std::vector<NotificationRow> list_notifications(db::Connection& db, const std::string& ws, Seconds now);
 

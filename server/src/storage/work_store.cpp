@@ -103,6 +103,25 @@ std::vector<ProjectRow> list_projects(db::Connection& db, const std::string& wor
     return rows;
 }
 
+bool update_project(db::Connection& db, const std::string& workspace_id, const ProjectRow& p) {
+    return db.exec("UPDATE projects SET name = ?, description = ?, model = ?, rate = ?, fee = ?, estimate_seconds = ? "
+                   "WHERE id = ? AND workspace_id = ?",
+                   p.name, p.description, p.model, p.rate, p.fee, p.estimate_seconds, p.id, workspace_id) > 0;
+}
+
+bool project_has_work(db::Connection& db, const std::string& workspace_id, const std::string& project_id) {
+    auto cur = db.query(
+        "SELECT 1 WHERE EXISTS (SELECT 1 FROM time_entries WHERE workspace_id = ? AND project_id = ?) "
+        "OR EXISTS (SELECT 1 FROM timers WHERE workspace_id = ? AND project_id = ? AND state <> 'stopped') "
+        "OR EXISTS (SELECT 1 FROM hour_buckets WHERE workspace_id = ? AND project_id = ?) "
+        "OR EXISTS (SELECT 1 FROM agreements WHERE workspace_id = ? AND project_id = ?) "
+        "OR EXISTS (SELECT 1 FROM milestones m WHERE m.workspace_id = ? AND m.project_id = ? AND "
+        "(m.invoice_id IS NOT NULL OR EXISTS (SELECT 1 FROM invoice_sources s WHERE s.milestone_id = m.id)))",
+        workspace_id, project_id, workspace_id, project_id, workspace_id, project_id, workspace_id, project_id,
+        workspace_id, project_id);
+    return cur.next();
+}
+
 std::string insert_task(db::Connection& db, const std::string& workspace_id, const TaskRow& t, Seconds now) {
     static const std::string sql = kTaskColumns.insert_sql("tasks", "workspace_id, created_at");
     TaskRow row = t;

@@ -57,6 +57,11 @@ bool set_project_status(db::Connection& db, const std::string& workspace_id, con
 [[nodiscard]] std::optional<ProjectRow> find_project(db::Connection& db, const std::string& workspace_id,
                                                      const std::string& id);
 [[nodiscard]] std::vector<ProjectRow> list_projects(db::Connection& db, const std::string& workspace_id);
+// Writes the fields a project edit may change: name, description, model, rate, fee and estimate.
+bool update_project(db::Connection& db, const std::string& workspace_id, const ProjectRow& p);
+// True once the project holds work its billing model was applied to: time
+// entries, a timer, hour buckets, schedules or a milestone ever put on an invoice.
+[[nodiscard]] bool project_has_work(db::Connection& db, const std::string& workspace_id, const std::string& project_id);
 
 std::string insert_task(db::Connection& db, const std::string& workspace_id, const TaskRow& t, Seconds now);
 bool set_task_completed(db::Connection& db, const std::string& workspace_id, const std::string& id,
