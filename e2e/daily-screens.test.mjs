@@ -121,7 +121,7 @@ describe("the daily screens in a browser", () => {
     const reviewed = page.locator(".entry-row", { hasText: "Beacon onboarding screens and copy" });
     await reviewed.getByText("Billable").waitFor();
 
-    await page.getByRole("button", { name: "Split an entry" }).first().click();
+    await reviewed.getByRole("button", { name: "Split entry" }).click();
     assert.equal(await dialog().getByRole("heading").textContent(), "Split this entry");
     await dialog().getByLabel("Minutes in the first part").selectOption("20");
     await dialog().getByRole("button", { name: "Split entry" }).click();
@@ -130,6 +130,82 @@ describe("the daily screens in a browser", () => {
       () => [...document.querySelectorAll(".entry-description")].filter((b) => b.textContent === "Beacon onboarding screens and copy").length === 2,
     );
     await screenshot("time");
+  });
+
+  it("marks the rest of Needs review reviewed through one request, after naming the count", async () => {
+    await page.getByRole("tab", { name: "Needs review" }).click();
+    const releaseNotes = page.locator(".entry-row", { hasText: "Beacon release notes" });
+    await releaseNotes.getByText("Review", { exact: true }).waitFor();
+    const changes = [];
+    const listen = (request) => {
+      if (request.method() !== "GET" && request.url().includes("/api/v1/entries")) changes.push(`${request.method()} ${new URL(request.url()).pathname}`);
+    };
+    page.on("request", listen);
+    await page.getByRole("button", { name: "Mark all reviewed" }).click();
+    const title = await dialog().getByRole("heading").textContent();
+    const count = Number(title.match(/^Mark (\d+) entr(?:y|ies) reviewed\?$/)?.[1]);
+    assert.ok(count >= 1, title);
+    await dialog().getByRole("button", { name: /^Mark \d+ entr(y|ies) reviewed$/ }).click();
+    await dialog().waitFor({ state: "detached" });
+    page.off("request", listen);
+    assert.deepEqual(changes, ["POST /api/v1/entries/review"]);
+    // Still listed for its overlap, but no longer waiting for review.
+    await releaseNotes.getByText("Review", { exact: true }).waitFor({ state: "detached" });
+    await page.getByRole("tab", { name: "All work" }).click();
+  });
+
+  it("finds records in quick find and opens the chosen one", async () => {
+    await page.keyboard.press("Control+K");
+    const search = dialog().getByRole("searchbox", { name: "Search commands" });
+    await search.fill("release beacon");
+    await dialog().getByRole("button", { name: /^Beacon release notes/ }).click();
+    await page.getByRole("dialog", { name: "Review this work" }).waitFor();
+    await page.keyboard.press("Escape");
+    await dialog().waitFor({ state: "detached" });
+
+    await page.keyboard.press("Control+K");
+    await dialog().getByRole("searchbox", { name: "Search commands" }).fill("lighthouse");
+    await dialog().getByRole("button", { name: /^Lighthouse Labs/ }).click();
+    await page.getByText("CLIENT WORKSPACE").waitFor();
+  });
+
+  it("edits the project, keeping its billing model once work exists", async () => {
+    await page.getByRole("link", { name: "Beacon app" }).first().click();
+    await page.getByRole("button", { name: "Edit project" }).click();
+    await dialog().getByText("Rates apply prospectively", { exact: false }).waitFor();
+    assert.equal(await dialog().getByLabel("Billing model").isDisabled(), true);
+    assert.equal(await dialog().getByLabel("Hourly rate · USD").inputValue(), "150.00");
+    await dialog().getByLabel("Project name").fill("Beacon app 2");
+    await dialog().getByLabel("Hourly rate · USD").fill("175");
+    await dialog().getByRole("button", { name: "Save project" }).click();
+    await dialog().waitFor({ state: "detached" });
+    await page.getByRole("heading", { level: 1, name: "Beacon app 2" }).waitFor();
+    await page.locator(".figure-row", { hasText: "Rate / fee" }).getByText("$175").waitFor();
+  });
+
+  it("never scrolls sideways on a phone, and Today shows the timer before its figures", async () => {
+    await page.setViewportSize({ width: 390, height: 844 });
+    try {
+      for (const path of ["/today", "/time", "/billing", "/close", "/reports", "/settings"]) {
+        await page.goto(`${server.url}${path}`);
+        await page.locator("main h1").waitFor();
+        const overflow = await page.evaluate(() => {
+          const width = document.documentElement.clientWidth;
+          const main = document.querySelector("main");
+          const past = [...document.querySelectorAll("main *, .top-bar *, .bottom-bar *")]
+            .filter((element) => element.getBoundingClientRect().right > width + 1)
+            .map((element) => element.className || element.tagName);
+          return { main: main.scrollWidth - main.clientWidth, page: document.documentElement.scrollWidth - width, past };
+        });
+        assert.deepEqual(overflow, { main: 0, page: 0, past: [] }, path);
+      }
+      await page.goto(`${server.url}/today`);
+      const timer = await page.getByRole("region", { name: "Work timer" }).boundingBox();
+      const tiles = await page.locator(".metric-tiles").boundingBox();
+      assert.ok(timer.y < tiles.y, "the timer card comes before the figure cards");
+    } finally {
+      await page.setViewportSize({ width: 1440, height: 900 });
+    }
   });
 
   it("shows the new work on Today and in Reports", async () => {

@@ -36,7 +36,7 @@ describe("development review in a browser", () => {
     await page.getByRole("heading", { name: "Review the work. Keep the time." }).waitFor();
     const summary = page.getByRole("region", { name: "Development tracking summary" });
     await summary.getByText("Connect repositories in the desktop app; review synchronized sessions here.").waitFor();
-    await summary.getByText(/^\d+ pending suggestions · Today: /).waitFor();
+    await summary.getByText(/^\d+ session suggestions? to review · Today: /).waitFor();
     await page.getByText("The web app can review shared sessions and manage mappings.", { exact: false }).waitFor();
     assert.equal(await page.getByRole("button", { name: "Add repository path" }).count(), 0);
   });

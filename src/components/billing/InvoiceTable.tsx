@@ -41,12 +41,14 @@ export function InvoiceTable({ invoices, timeZone }: { invoices: readonly Invoic
                   </span>
                 </span>
               </td>
-              <td>{invoice.client_name}</td>
-              <td>
+              <td data-label="Client">{invoice.client_name}</td>
+              <td data-label="Status">
                 <Badge status={invoiceDisplayStatus(invoice)} />
               </td>
-              <td>{invoice.due_at ? formatShortDate(invoice.due_at, timeZone) : "—"}</td>
-              <td className="number mono">{formatMoney(invoice.total, true)}</td>
+              <td data-label="Due date">{invoice.due_at ? formatShortDate(invoice.due_at, timeZone) : "—"}</td>
+              <td className="number mono" data-label="Amount">
+                {formatMoney(invoice.total, true)}
+              </td>
             </tr>
           ))}
         </tbody>

@@ -55,13 +55,13 @@ describe("todayLine", () => {
       now,
     });
     expect(line).toBe(
-      "3 pending suggestions · Today: 2.0h tracked · 1.5h billable · 0.5h nonbillable · $8 hourly entry value (start dates)",
+      "3 session suggestions to review · Today: 2.0h tracked · 1.5h billable · 0.5h nonbillable · $8 hourly entry value (start dates)",
     );
   });
 
   it("counts 0 without a row for today", () => {
     expect(todayLine({ pendingSuggestions: 0, daily: [], entries: [], timeZone: "UTC", now })).toBe(
-      "0 pending suggestions · Today: 0.0h tracked · 0.0h billable · 0.0h nonbillable · $0 hourly entry value (start dates)",
+      "0 session suggestions to review · Today: 0.0h tracked · 0.0h billable · 0.0h nonbillable · $0 hourly entry value (start dates)",
     );
   });
 });

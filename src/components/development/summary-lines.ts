@@ -3,6 +3,7 @@ import type { LocalDevelopment } from "../../lib/schemas/tracking";
 import { isOpen } from "../../lib/schemas/tracking";
 import { formatHours, formatMoney } from "../../lib/format";
 import { zonedDate } from "../../lib/zoned-date";
+import { plural } from "../../lib/plural";
 
 export const BROWSER_LINE = "Connect repositories in the desktop app; review synchronized sessions here.";
 export const NO_ACTIVE_SESSION = "No active development session.";
@@ -52,7 +53,7 @@ export function todayLine({ pendingSuggestions, daily, entries, timeZone, now }:
     .filter((entry) => entry.treatment === "hourly" && zonedDate(entry.started_at, timeZone) === today)
     .reduce((sum, entry) => sum + Math.round((entry.billed_seconds * entry.rate) / 3600), 0);
   return (
-    `${pendingSuggestions} pending suggestions · Today: ${formatHours(billable + nonbillable)} tracked · ` +
+    `${plural(pendingSuggestions, "session suggestion")} to review · Today: ${formatHours(billable + nonbillable)} tracked · ` +
     `${formatHours(billable)} billable · ${formatHours(nonbillable)} nonbillable · ` +
     `${formatMoney(value)} hourly entry value (start dates)`
   );

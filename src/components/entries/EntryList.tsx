@@ -1,4 +1,4 @@
-import { Copy, Pencil, TriangleAlert } from "lucide-react";
+import { Copy, Pencil, Scissors, TriangleAlert } from "lucide-react";
 import { formatHours, formatTime } from "../../lib/format";
 import { Badge } from "../ui/Badge";
 import { EmptyState } from "../ui/EmptyState";
@@ -29,10 +29,21 @@ interface EntryListProps<E extends ListedEntry> {
   compact?: boolean;
   onReview: (entry: E) => void;
   onDuplicate: (entry: E) => void;
+  /** Offers "Split entry" on the rows `canSplit` allows. */
+  onSplit?: (entry: E) => void;
+  canSplit?: (entry: E) => boolean;
 }
 
 /** Time entries, one row each; a locked (invoiced) entry can be duplicated but not edited. */
-export function EntryList<E extends ListedEntry>({ entries, timeZone, compact = false, onReview, onDuplicate }: EntryListProps<E>) {
+export function EntryList<E extends ListedEntry>({
+  entries,
+  timeZone,
+  compact = false,
+  onReview,
+  onDuplicate,
+  onSplit,
+  canSplit,
+}: EntryListProps<E>) {
   if (entries.length === 0) {
     return <EmptyState title="A clean slate" detail="Start a timer or add your first bit of work." />;
   }
@@ -41,12 +52,19 @@ export function EntryList<E extends ListedEntry>({ entries, timeZone, compact = 
       {entries.map((entry) => {
         const locked = entry.invoice_id !== null;
         const status = entryStatus(entry);
+        const described = entry.description.trim() !== "";
         return (
           <li key={entry.id} className="entry-row">
             <span className="entry-dot" style={{ background: entry.color }} aria-hidden="true" />
             <div className="entry-main">
-              <button type="button" className="entry-description" disabled={locked} onClick={() => onReview(entry)}>
-                {entry.description.trim() || "Add a work description"}
+              {/* A missing description reads as a gap to fill, not as the entry's title. */}
+              <button
+                type="button"
+                className={described ? "entry-description" : "entry-description missing"}
+                disabled={locked}
+                onClick={() => onReview(entry)}
+              >
+                {described ? entry.description : "Add a work description"}
               </button>
               <span className="entry-context muted">
                 <Link href={`/projects/${entry.project_id}`}>{entry.project_name}</Link>
@@ -66,6 +84,11 @@ export function EntryList<E extends ListedEntry>({ entries, timeZone, compact = 
               <IconButton label="Duplicate work context" onClick={() => onDuplicate(entry)}>
                 <Copy size={14} aria-hidden="true" />
               </IconButton>
+              {onSplit && canSplit?.(entry) ? (
+                <IconButton label="Split entry" onClick={() => onSplit(entry)}>
+                  <Scissors size={14} aria-hidden="true" />
+                </IconButton>
+              ) : null}
               {locked ? null : (
                 <IconButton label="Edit entry" onClick={() => onReview(entry)}>
                   <Pencil size={14} aria-hidden="true" />

@@ -1,6 +1,7 @@
 import { navigate } from "../../lib/navigation";
 import type { WorkspaceSnapshot } from "../../lib/schemas/workspace";
 import { TimerRail } from "../timer/TimerRail";
+import { plural } from "../../lib/plural";
 
 export function BottomBar({ snapshot }: { snapshot: WorkspaceSnapshot }) {
   const pending = snapshot.suggestions.filter((suggestion) => suggestion.status === "pending").length;
@@ -9,7 +10,7 @@ export function BottomBar({ snapshot }: { snapshot: WorkspaceSnapshot }) {
       <TimerRail snapshot={snapshot} />
       {pending > 0 ? (
         <button type="button" className="text-button suggestions" onClick={() => navigate("/close")}>
-          {pending} activity suggestions
+          {plural(pending, "commit suggestion")}
         </button>
       ) : (
         <span className="muted bottom-note">Your work, thoughtfully accounted for.</span>

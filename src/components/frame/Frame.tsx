@@ -7,6 +7,7 @@ import { useWorkspace } from "../../lib/workspace-context";
 import { BottomBar } from "./BottomBar";
 import { CommandPalette } from "./CommandPalette";
 import { ManualTimeDialog } from "./ManualTimeDialog";
+import { ReviewEntryDialog } from "../entries/ReviewEntryDialog";
 import { activeNavPath, pageTitle, type Screen } from "./navigation";
 import { paletteEntries, type PaletteEntry } from "./palette";
 import { Sidebar } from "./Sidebar";
@@ -31,7 +32,13 @@ export function Frame({ screen, children }: { screen: Screen; children: ReactNod
   const [paletteOpen, setPaletteOpen] = useState(false);
   const [manualTimeOpen, setManualTimeOpen] = useState(false);
   const [commandError, setCommandError] = useState<unknown>(null);
-  const entries = useMemo(() => paletteEntries(snapshot.projects), [snapshot.projects]);
+  // An entry chosen in quick find; read from the snapshot, so it stays current while open.
+  const [reviewingId, setReviewingId] = useState<string | null>(null);
+  const reviewing = reviewingId === null ? undefined : snapshot.entries.find((entry) => entry.id === reviewingId);
+  const entries = useMemo(
+    () => paletteEntries(snapshot),
+    [snapshot.projects, snapshot.clients, snapshot.invoices, snapshot.entries],
+  );
 
   useShortcuts({
     togglePalette: () => setPaletteOpen((open) => !open),
@@ -45,6 +52,7 @@ export function Frame({ screen, children }: { screen: Screen; children: ReactNod
     const action = entry.action;
     if (action.kind === "navigate") navigate(action.path);
     else if (action.kind === "compact-timer") openCompactTimer().catch(setCommandError);
+    else if (action.kind === "review-entry") setReviewingId(action.entryId);
     else setManualTimeOpen(true);
   };
 
@@ -80,6 +88,7 @@ export function Frame({ screen, children }: { screen: Screen; children: ReactNod
       {paletteOpen ? (
         <CommandPalette entries={entries} onChoose={choose} onClose={() => setPaletteOpen(false)} />
       ) : null}
+      {reviewing ? <ReviewEntryDialog key={reviewing.id} entry={reviewing} onClose={() => setReviewingId(null)} /> : null}
       {manualTimeOpen ? (
         <Suspense fallback={null}>
           <ManualTimeDialog onClose={() => setManualTimeOpen(false)} />

@@ -3,7 +3,8 @@ import { navItems } from "./navigation";
 export type PaletteAction =
   | { kind: "navigate"; path: string }
   | { kind: "compact-timer" }
-  | { kind: "manual-time" };
+  | { kind: "manual-time" }
+  | { kind: "review-entry"; entryId: string };
 
 export interface PaletteEntry {
   id: string;
@@ -14,7 +15,15 @@ export interface PaletteEntry {
 
 export const PALETTE_LIMIT = 12;
 
-export function paletteEntries(projects: readonly { id: string; name: string; client_name: string }[]): PaletteEntry[] {
+/** The records quick find reaches besides the commands and pages. */
+export interface FindableRecords {
+  projects: readonly { id: string; name: string; client_name: string }[];
+  clients?: readonly { id: string; name: string; email: string }[];
+  invoices?: readonly { id: string; number: string | null; client_name: string }[];
+  entries?: readonly { id: string; description: string; project_name: string; client_name: string; invoice_id: string | null }[];
+}
+
+export function paletteEntries({ projects, clients = [], invoices = [], entries = [] }: FindableRecords): PaletteEntry[] {
   return [
     { id: "compact-timer", label: "Open compact timer", detail: "A focused timer window", action: { kind: "compact-timer" } },
     ...navItems.map((item) => ({
@@ -31,11 +40,43 @@ export function paletteEntries(projects: readonly { id: string; name: string; cl
       detail: project.client_name,
       action: { kind: "navigate", path: `/projects/${project.id}` } as const,
     })),
+    ...clients.map((client) => ({
+      id: `client-${client.id}`,
+      label: client.name,
+      detail: client.email,
+      action: { kind: "navigate", path: `/clients/${client.id}` } as const,
+    })),
+    ...invoices.map((invoice) => ({
+      id: `invoice-${invoice.id}`,
+      label: invoice.number === null ? "Draft invoice" : `Invoice ${invoice.number}`,
+      detail: invoice.client_name,
+      action: { kind: "navigate", path: `/invoice/${invoice.id}` } as const,
+    })),
+    // Entries are found by the words of their description; one on an invoice opens that invoice.
+    ...entries
+      .filter((entry) => entry.description.trim() !== "")
+      .map((entry) => ({
+        id: `entry-${entry.id}`,
+        label: entry.description,
+        detail: `${entry.project_name} · ${entry.client_name}`,
+        action:
+          entry.invoice_id === null
+            ? ({ kind: "review-entry", entryId: entry.id } as const)
+            : ({ kind: "navigate", path: `/invoice/${entry.invoice_id}` } as const),
+      })),
   ];
 }
 
-/** Entries whose "label detail" contains the search, ignoring case; at most twelve. */
+/**
+ * Entries whose "label detail" holds every word of the search, ignoring case
+ * (so "retries webhook" finds "Webhook retries"); at most twelve.
+ */
 export function filterEntries(entries: readonly PaletteEntry[], search: string): PaletteEntry[] {
-  const needle = search.toLowerCase();
-  return entries.filter((entry) => `${entry.label} ${entry.detail}`.toLowerCase().includes(needle)).slice(0, PALETTE_LIMIT);
+  const words = search.toLowerCase().split(/\s+/).filter(Boolean);
+  return entries
+    .filter((entry) => {
+      const text = `${entry.label} ${entry.detail}`.toLowerCase();
+      return words.every((word) => text.includes(word));
+    })
+    .slice(0, PALETTE_LIMIT);
 }

@@ -59,15 +59,19 @@ export function ProjectTable({ projects }: { projects: readonly ProjectRow[] }) 
                   </span>
                 </span>
               </td>
-              <td>{billingModelLabels[project.model] ?? project.model}</td>
-              <td className="number mono">{formatHours(project.actual_seconds)}</td>
-              <td className="number">
+              <td data-label="Agreement">{billingModelLabels[project.model] ?? project.model}</td>
+              <td className="number mono" data-label="Time invested">
+                {formatHours(project.actual_seconds)}
+              </td>
+              <td className="number" data-label="Collected service / hour">
                 <span className="mono">{project.realized_rate === null ? "—" : formatMoney(project.realized_rate)}</span>
                 <small className="muted">
                   {project.target_rate === null ? "Target not set" : `${formatMoney(project.target_rate)} target`}
                 </small>
               </td>
-              <td className="number mono">{project.eligible_value > 0 ? formatMoney(project.eligible_value) : "—"}</td>
+              <td className="number mono" data-label="Unbilled hourly">
+                {project.eligible_value > 0 ? formatMoney(project.eligible_value) : "—"}
+              </td>
             </tr>
           ))}
         </tbody>

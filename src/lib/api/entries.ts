@@ -35,3 +35,8 @@ export function changeEntry(id: string, change: EntryChange, key?: string): Prom
     ...(key === undefined ? {} : { key }),
   });
 }
+
+/** Marks every listed entry reviewed in one request; the server takes all or none. */
+export function reviewEntries(entries: readonly { id: string; version: number }[], key: string): Promise<unknown> {
+  return apiPost("/api/v1/entries/review", acknowledgedReply, { entries: entries.map(({ id, version }) => ({ id, version })) }, key);
+}

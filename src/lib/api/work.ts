@@ -24,6 +24,11 @@ export function setProjectStatus(id: string, status: ProjectStatus, key: string)
   return apiRequest(`/api/v1/projects/${encodeURIComponent(id)}`, acknowledgedReply, { method: "PATCH", data: { status }, key });
 }
 
+/** The project dialog's edit; a fresh key, as for every project change. */
+export function updateProject(id: string, body: object, key: string): Promise<unknown> {
+  return apiRequest(`/api/v1/projects/${encodeURIComponent(id)}`, acknowledgedReply, { method: "PATCH", data: body, key });
+}
+
 export function createTask(projectId: string, title: string, key: string): Promise<{ id: string }> {
   return apiPost("/api/v1/tasks", createdReply, { projectId, title }, key);
 }

@@ -63,6 +63,17 @@ export const projectSchema = z.object({
   color: color.default("#b6ac86"),
 });
 
+/** PATCH "/api/v1/projects/{id}" from the project dialog; `model` and `fee` only while no work exists. */
+export const projectEditSchema = z.object({
+  currency,
+  name: z.string().trim().min(1).max(120),
+  description: z.string().max(2000).default(""),
+  rate: money.nullish(),
+  estimateSeconds: z.number().int().positive().nullish(),
+  model: billingModel.optional(),
+  fee: money.optional(),
+});
+
 export const TIME_ZONE_MESSAGE = "Choose a valid IANA time zone";
 const timeZone = z.string().refine(isValidTimeZone, { message: TIME_ZONE_MESSAGE });
 

@@ -13,8 +13,8 @@ import { EmptyState } from "../../components/ui/EmptyState";
 import { ErrorMessage } from "../../components/ui/ErrorMessage";
 import { SectionHeading } from "../../components/ui/Headings";
 import { ClientAvatar } from "../clients/ClientAvatar";
+import { plural } from "../../lib/plural";
 
-export const plural = (count: number, word: string) => `${count} ${word}${count === 1 ? "" : "s"}`;
 
 export function BillingInbox({ sources, error }: { sources: readonly BillableSource[] | undefined; error: unknown }) {
   const { snapshot } = useWorkspace();
@@ -30,7 +30,7 @@ export function BillingInbox({ sources, error }: { sources: readonly BillableSou
   return (
     <>
       <section aria-labelledby="ready-for-draft">
-        <SectionHeading title={<span id="ready-for-draft">Ready for a draft</span>} aside={`${all.length} eligible sources`} />
+        <SectionHeading title={<span id="ready-for-draft">Ready for a draft</span>} aside={plural(all.length, "eligible source")} />
         <ErrorMessage error={error} />
         {rows.length === 0 ? (
           <EmptyState
@@ -72,7 +72,7 @@ export function BillingInbox({ sources, error }: { sources: readonly BillableSou
         </section>
       ) : null}
       <section aria-labelledby="next-to-close">
-        <SectionHeading title={<span id="next-to-close">The next things to close</span>} aside={`${open.length} invoices`} />
+        <SectionHeading title={<span id="next-to-close">The next things to close</span>} aside={plural(open.length, "invoice")} />
         <InvoiceTable invoices={open} timeZone={snapshot.workspace.timezone} />
       </section>
       {draftClient ? (

@@ -8,6 +8,7 @@ import { useWorkspace } from "../../lib/workspace-context";
 import { ClientAvatar } from "./ClientAvatar";
 import { ClientDialog } from "./ClientDialog";
 import ClientDetail from "./ClientDetail";
+import { plural } from "../../lib/plural";
 
 /** "/clients" lists the roster; "/clients/{id}" shows one client. */
 export default function Clients({ id }: { id?: string | undefined }) {
@@ -30,7 +31,7 @@ function ClientList() {
         actions={<Button onClick={() => setCreating(true)}>New client</Button>}
       />
       <div className="list-toolbar">
-        <span className="muted">{snapshot.clients.length} client relationships</span>
+        <span className="muted">{plural(snapshot.clients.length, "client relationship")}</span>
         <label className="search-box">
           <Search size={14} aria-hidden="true" />
           <input
@@ -53,7 +54,7 @@ function ClientList() {
               <strong>{client.name}</strong>
               <span className="muted">{client.email}</span>
               <span className="muted small">
-                {client.project_count} projects{client.archived_at ? " · archived" : ""}
+                {plural(client.project_count, "project")}{client.archived_at ? " · archived" : ""}
               </span>
               <span className="client-outstanding">
                 <span className="mono">{formatMoney(client.outstanding)}</span> <span className="muted">outstanding</span>

@@ -10,6 +10,7 @@ import { Badge } from "../../components/ui/Badge";
 import { IconButton } from "../../components/ui/Button";
 import { SectionHeading } from "../../components/ui/Headings";
 import { entriesInPeriod, needsReview } from "./close-period";
+import { plural } from "../../lib/plural";
 
 interface StepProps {
   period: PeriodRange;
@@ -31,7 +32,7 @@ export function CheckTheWork({ period, report }: StepProps) {
   return (
     <div className="close-step-body">
       <p>
-        <strong>{toReview.length} time entries to review</strong> <span className="muted">{formatHours(recorded)} recorded in this period</span>
+        <strong>{plural(toReview.length, "time entry", "time entries")} to review</strong> <span className="muted">{formatHours(recorded)} recorded in this period</span>
       </p>
       {toReview.length === 0 ? (
         <p className="muted">Your confirmed work is in good shape.</p>

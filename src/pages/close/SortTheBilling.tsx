@@ -14,6 +14,7 @@ import { EmptyState } from "../../components/ui/EmptyState";
 import { ErrorMessage } from "../../components/ui/ErrorMessage";
 import { SectionHeading } from "../../components/ui/Headings";
 import { entriesInPeriod, secondsByTreatment, uncoveredSeconds } from "./close-period";
+import { plural } from "../../lib/plural";
 
 const treatmentNotes: Record<string, string> = {
   hourly: "Eligible after review",
@@ -84,7 +85,7 @@ export function SortTheBilling({ period, report }: StepProps) {
           {rows.map((row) => (
             <li key={row.clientId} className="panel">
               <strong>{snapshot.clients.find((client) => client.id === row.clientId)?.name}</strong>
-              <span className="muted">{row.count} eligible sources</span>
+              <span className="muted">{plural(row.count, "eligible source")}</span>
               <Button kind="secondary" onClick={() => setDrafting(row.clientId)}>
                 Choose work
               </Button>

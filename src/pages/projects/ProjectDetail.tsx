@@ -12,6 +12,7 @@ import { SplitMilestoneDialog } from "../../components/billing/BillingChangeDial
 import { setMilestoneReady } from "../../lib/api/billing";
 import type { MilestoneRecord } from "../../lib/schemas/workspace";
 import { BucketDialog, ScheduleDialog } from "./AgreementDialogs";
+import { ProjectDialog } from "./ProjectDialog";
 import type { ProjectStatus } from "../../lib/schemas/common";
 import { formatHours, formatMoney } from "../../lib/format";
 import { billingModelLabels } from "../../lib/labels";
@@ -23,7 +24,7 @@ export default function ProjectDetail({ id }: { id: string }) {
   const { snapshot } = useWorkspace();
   const entryDialogs = useEntryDialogs();
   const [taskTitle, setTaskTitle] = useState("");
-  const [dialog, setDialog] = useState<"bucket" | "schedule" | MilestoneRecord | null>(null);
+  const [dialog, setDialog] = useState<"edit" | "bucket" | "schedule" | MilestoneRecord | null>(null);
   const ready = useWorkspaceMutation({
     send: ({ milestoneId, on }: { milestoneId: string; on: boolean }, key) => setMilestoneReady(milestoneId, on, key),
   });
@@ -65,6 +66,9 @@ export default function ProjectDetail({ id }: { id: string }) {
         actions={
           <>
             <Button onClick={() => entryDialogs.addTime(project.id)}>Add time</Button>
+            <Button kind="secondary" onClick={() => setDialog("edit")}>
+              Edit project
+            </Button>
             {project.model === "prepaid" ? (
               <Button kind="secondary" onClick={() => setDialog("bucket")}>
                 New hours bucket
@@ -232,6 +236,7 @@ export default function ProjectDetail({ id }: { id: string }) {
         </div>
       </section>
       {entryDialogs.dialogs}
+      {dialog === "edit" ? <ProjectDialog project={project} onClose={() => setDialog(null)} /> : null}
       {dialog === "bucket" ? <BucketDialog project={project} onClose={() => setDialog(null)} /> : null}
       {dialog === "schedule" ? <ScheduleDialog project={project} onClose={() => setDialog(null)} /> : null}
       {dialog !== null && typeof dialog === "object" ? <SplitMilestoneDialog milestone={dialog} onClose={() => setDialog(null)} /> : null}

@@ -1,7 +1,15 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { DOLLARS_MESSAGE } from "../../lib/format";
-import { ESTIMATE_MESSAGE, FEE_MESSAGE, projectBody, type ProjectForm } from "./project-form";
+import {
+  ESTIMATE_MESSAGE,
+  FEE_MESSAGE,
+  projectBody,
+  projectEditBody,
+  projectFormOf,
+  projectHasWork,
+  type ProjectForm,
+} from "./project-form";
 
 const form = (overrides: Partial<ProjectForm> = {}): ProjectForm => ({
   name: " Harbor API ",
@@ -34,5 +42,33 @@ describe("projectBody", () => {
     ["an estimate that is not a number", { estimateHours: "soon" }, ESTIMATE_MESSAGE],
   ])("refuses %s", (_case, overrides, message) => {
     expect(() => projectBody(form(overrides))).toThrow(message);
+  });
+});
+
+describe("editing a project", () => {
+  const saved = { name: "Harbor API", client_id: "c", description: "Docs", model: "hourly" as const, rate: 12550, fee: 0, estimate_seconds: 5400 };
+
+  it("starts from the project and sends back what it was, with the terms only while they may change", () => {
+    const start = projectFormOf(saved);
+    expect(start).toMatchObject({ amount: "125.50", estimateHours: "1.5" });
+    expect(projectEditBody(start, false)).toEqual({
+      currency: "USD",
+      name: "Harbor API",
+      description: "Docs",
+      rate: 12550,
+      estimateSeconds: 5400,
+    });
+    expect(projectEditBody({ ...start, model: "fixed", amount: "900" }, true)).toMatchObject({ model: "fixed", fee: 90_000, rate: null });
+  });
+
+  it.each<[string, Parameters<typeof projectHasWork>[1], boolean]>([
+    ["nothing recorded", { entries: [], buckets: [], milestones: [{ project_id: "p", invoice_id: null }], timer: null }, false],
+    ["an entry", { entries: [{ project_id: "p" }], buckets: [], milestones: [], timer: null }, true],
+    ["another project's entry", { entries: [{ project_id: "q" }], buckets: [], milestones: [], timer: null }, false],
+    ["an invoiced milestone", { entries: [], buckets: [], milestones: [{ project_id: "p", invoice_id: "i" }], timer: null }, true],
+    ["a bucket", { entries: [], buckets: [{ project_id: "p" }], milestones: [], timer: null }, true],
+    ["its timer", { entries: [], buckets: [], milestones: [], timer: { project_id: "p" } }, true],
+  ])("counts %s as work", (_case, records, expected) => {
+    expect(projectHasWork("p", records)).toBe(expected);
   });
 });

@@ -16,7 +16,7 @@ describe("the Time screen", () => {
     expect(screen.getByRole("dialog", { name: "Set the actual end time" })).toBeInTheDocument();
   });
 
-  it("splits the day's first reviewed, unbilled, uncovered entry at whole minutes", async () => {
+  it("splits the entry whose row was chosen, at whole minutes", async () => {
     const server = fakeServer({ "PATCH /api/v1/entries/e2": () => json(200, { ok: true, id: "e9" }) });
     const entries = [
       entry({ id: "e1", description: "Needs review", reviewed: false, started_at: "2026-03-02T17:00:00Z" }),
@@ -30,7 +30,10 @@ describe("the Time screen", () => {
       }),
     ];
     renderInWorkspace(<Time />, snapshot({ entries }));
-    await userEvent.click(screen.getByRole("button", { name: "Split an entry" }));
+    // Only the reviewed entry's row offers it.
+    expect(screen.getAllByRole("button", { name: "Split entry" })).toHaveLength(1);
+    const row = screen.getByRole("button", { name: "Ten minutes" }).closest("li")!;
+    await userEvent.click(within(row).getByRole("button", { name: "Split entry" }));
     const dialog = screen.getByRole("dialog", { name: "Split this entry" });
     const minutes = within(dialog).getByLabelText("Minutes in the first part");
     expect(within(minutes).getAllByRole("option").map((option) => option.textContent)).toEqual(
@@ -41,6 +44,29 @@ describe("the Time screen", () => {
     await vi.waitFor(() => expect(server.calls).toHaveLength(1));
     expect(server.calls[0]?.body).toEqual({ version: 3, splitSeconds: 240 });
     expect(server.calls[0]?.headers["Idempotency-Key"]).toBeTruthy();
+  });
+
+  it("marks the described entries of Needs review reviewed through one request, after naming the count", async () => {
+    const server = fakeServer({ "POST /api/v1/entries/review": () => json(200, { ok: true, reviewed: 2 }) });
+    const entries = [
+      entry({ id: "e1", description: "Webhook retries", reviewed: false, version: 4 }),
+      entry({ id: "e2", description: "Release notes", reviewed: false, version: 1 }),
+      entry({ id: "e3", description: "  ", reviewed: false }),
+      entry({ id: "e4", description: "Already done", reviewed: true }),
+    ];
+    renderInWorkspace(<Time />, snapshot({ entries }));
+    expect(screen.queryByRole("button", { name: "Mark all reviewed" })).not.toBeInTheDocument();
+    await userEvent.click(screen.getByRole("tab", { name: "Needs review" }));
+    await userEvent.click(screen.getByRole("button", { name: "Mark all reviewed" }));
+    const dialog = screen.getByRole("dialog", { name: "Mark 2 entries reviewed?" });
+    await userEvent.click(within(dialog).getByRole("button", { name: "Mark 2 entries reviewed" }));
+    await vi.waitFor(() => expect(screen.queryByRole("dialog")).not.toBeInTheDocument());
+    expect(server.calls.filter((call) => call.method !== "GET")).toEqual([
+      expect.objectContaining({
+        method: "POST",
+        body: { entries: [{ id: "e1", version: 4 }, { id: "e2", version: 1 }] },
+      }),
+    ]);
   });
 
   it("filters by tab and search, and says so when nothing is left", async () => {

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { splitCandidate, splitMinuteChoices, type SplittableEntry } from "./split";
+import { canSplit, splitMinuteChoices, type SplittableEntry } from "./split";
 
 describe("splitMinuteChoices", () => {
   it.each([
@@ -15,9 +15,8 @@ describe("splitMinuteChoices", () => {
   });
 });
 
-describe("splitCandidate", () => {
-  const entry = (id: string, overrides: Partial<SplittableEntry> = {}) => ({
-    id,
+describe("canSplit", () => {
+  const entry = (overrides: Partial<SplittableEntry> = {}): SplittableEntry => ({
     actual_seconds: 3600,
     invoice_id: null,
     reviewed: true,
@@ -25,14 +24,13 @@ describe("splitCandidate", () => {
     ...overrides,
   });
 
-  it.each([
-    ["the first entry when it qualifies", [entry("a"), entry("b")], "a"],
-    ["past an invoiced entry", [entry("a", { invoice_id: "i1" }), entry("b")], "b"],
-    ["past an entry that needs review", [entry("a", { reviewed: false }), entry("b")], "b"],
-    ["past prepaid coverage", [entry("a", { covered_seconds: 60 }), entry("b")], "b"],
-    ["past an entry too short to cut", [entry("a", { actual_seconds: 90 }), entry("b")], "b"],
-    ["nothing when none qualifies", [entry("a", { reviewed: false })], undefined],
-  ])("chooses %s", (_case, entries, chosen) => {
-    expect(splitCandidate(entries)?.id).toBe(chosen);
+  it.each<[string, Partial<SplittableEntry>, boolean]>([
+    ["a reviewed hour", {}, true],
+    ["an invoiced entry", { invoice_id: "i1" }, false],
+    ["an entry that needs review", { reviewed: false }, false],
+    ["prepaid coverage", { covered_seconds: 60 }, false],
+    ["an entry too short to cut", { actual_seconds: 90 }, false],
+  ])("answers for %s", (_case, overrides, expected) => {
+    expect(canSplit(entry(overrides))).toBe(expected);
   });
 });

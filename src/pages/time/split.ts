@@ -1,4 +1,4 @@
-// Which entry of a day offers "Split an entry", and where it may be cut.
+// Which entries can be split, and where they may be cut.
 
 export interface SplittableEntry {
   actual_seconds: number;
@@ -14,15 +14,14 @@ export function splitMinuteChoices(actualSeconds: number): number[] {
 }
 
 /**
- * The day's first entry that can be split: not invoiced, reviewed, without
- * prepaid coverage, and long enough to leave a whole minute on each side.
+ * An entry can be split when it is not invoiced, is reviewed, holds no prepaid
+ * coverage, and is long enough to leave a whole minute on each side.
  */
-export function splitCandidate<E extends SplittableEntry>(dayEntries: readonly E[]): E | undefined {
-  return dayEntries.find(
-    (entry) =>
-      entry.invoice_id === null &&
-      entry.reviewed &&
-      entry.covered_seconds === 0 &&
-      splitMinuteChoices(entry.actual_seconds).length > 0,
+export function canSplit(entry: SplittableEntry): boolean {
+  return (
+    entry.invoice_id === null &&
+    entry.reviewed &&
+    entry.covered_seconds === 0 &&
+    splitMinuteChoices(entry.actual_seconds).length > 0
   );
 }

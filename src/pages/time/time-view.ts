@@ -37,6 +37,11 @@ export function inTab(entry: ViewEntry, tab: TimeTab): boolean {
   }
 }
 
+/** Entries "Mark all reviewed" can take: unreviewed, described, and off any invoice. */
+export function bulkReviewable<E extends ViewEntry>(entries: readonly E[]): E[] {
+  return entries.filter((entry) => !entry.reviewed && entry.invoice_id === null && entry.description.trim() !== "");
+}
+
 export function matchesSearch(entry: ViewEntry, search: string): boolean {
   const needle = search.trim().toLowerCase();
   if (needle === "") return true;

@@ -19,6 +19,7 @@ import { useWorkspace } from "../../lib/workspace-context";
 import { zonedDate } from "../../lib/zoned-date";
 import { DevelopmentSummary } from "../../components/development/DevelopmentSummary";
 import { greeting } from "./greeting";
+import { plural } from "../../lib/plural";
 
 export default function Today() {
   const { snapshot } = useWorkspace();
@@ -74,7 +75,7 @@ export default function Today() {
           <section aria-labelledby="recent-work">
             <SectionHeading
               title={<span id="recent-work">Your recent work</span>}
-              aside={`${snapshot.entries.length} entries`}
+              aside={plural(snapshot.entries.length, "entry", "entries")}
               action={{ label: "View all time", onClick: () => navigate("/time") }}
             />
             <EntryList
