@@ -82,5 +82,13 @@ TEST_F(Columns, ATakenUniqueKeyIsAValueAndOtherBrokenRulesStillThrow) {
     EXPECT_THROW((void)db.insert(sql, "me", kItemColumns.values(negative)), db::StorageError);
 }
 
+TEST_F(Columns, AQueryOfMoreThanOneStatementIsRefusedBeforeAnythingRuns) {
+    EXPECT_THROW(db.exec("INSERT INTO items (owner, id, count, done) VALUES ('me', 'a', 1, 0); DELETE FROM items"),
+                 db::StorageError);
+    auto cur = db.query("SELECT COUNT(*) FROM items;  \n");
+    ASSERT_TRUE(cur.next());
+    EXPECT_EQ(cur.get<std::int64_t>(0), 0);
+}
+
 }  // namespace
 }  // namespace kes::server::testing

@@ -111,6 +111,12 @@ sqlite3_stmt* Connection::prepare(std::string_view sql) {
     const int rc = sqlite3_prepare_v3(handle_, key.c_str(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT,
                                       &stmt, &tail);
     if (rc != SQLITE_OK) raise(rc);
+    // A second statement in one string would be silently dropped: refuse it.
+    const std::string_view rest(tail, static_cast<std::size_t>(key.c_str() + key.size() - tail));
+    if (rest.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+        sqlite3_finalize(stmt);
+        throw StorageError("A query holds more than one statement: " + key);
+    }
     statements_.emplace(key, stmt);
     return stmt;
 }
