@@ -14,11 +14,22 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "db/database.h"
 
 namespace kes::server::db {
+
+// Every remaining row of `cur`, each made by `read_row(cur)`: the one loop over
+// a statement's rows, for records read by more than one mapper.
+template <class ReadRow>
+[[nodiscard]] auto read_all(Cursor& cur, ReadRow read_row) {
+    std::vector<std::invoke_result_t<ReadRow&, const Cursor&>> rows;
+    while (cur.next()) rows.push_back(read_row(std::as_const(cur)));
+    return rows;
+}
 
 template <class Row, class T>
 struct Column {
@@ -84,6 +95,11 @@ public:
         Row row{};
         read_into(cur, row, first);
         return row;
+    }
+
+    // Every remaining row of `cur`, each read whole.
+    [[nodiscard]] std::vector<Row> read_all(Cursor& cur) const {
+        return db::read_all(cur, [this](const Cursor& c) { return read(c); });
     }
 
     // Calls `each` with every remaining row of `cur`, read into one reused record.

@@ -110,10 +110,8 @@ void revoke_all_credentials(db::Connection& db, const std::string& user_id, Seco
 std::vector<DeviceRow> list_devices(db::Connection& db, const std::string& user_id) {
     static const std::string sql = "SELECT " + kDeviceColumns.list() +
                                    " FROM credentials WHERE user_id = ? AND kind = 'device' ORDER BY created_at DESC, id";
-    std::vector<DeviceRow> rows;
     auto cur = db.query(sql, user_id);
-    while (cur.next()) rows.push_back(kDeviceColumns.read(cur));
-    return rows;
+    return kDeviceColumns.read_all(cur);
 }
 
 std::string insert_user(db::Connection& db, const std::string& email, const std::string& name,
@@ -205,10 +203,8 @@ std::vector<DeliveryRow> list_deliveries(db::Connection& db, const std::string& 
     static const std::string sql = "SELECT " + kDeliveryColumns.list() +
                                    " FROM deliveries WHERE workspace_id = ? OR user_id = ? "
                                    "ORDER BY created_at DESC, id LIMIT 100";
-    std::vector<DeliveryRow> rows;
     auto cur = db.query(sql, workspace_id, user_id);
-    while (cur.next()) rows.push_back(kDeliveryColumns.read(cur));
-    return rows;
+    return kDeliveryColumns.read_all(cur);
 }
 
 }  // namespace kes::server::store

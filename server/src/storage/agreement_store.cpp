@@ -45,19 +45,11 @@ const std::string& select_period_sql() {
 }
 
 std::vector<PeriodRow> read_periods(db::Cursor& cur) {
-    std::vector<PeriodRow> rows;
-    while (cur.next()) {
-        auto p = kPeriodColumns.read(cur);
-        kPeriodProjectColumns.read_into(cur, p, kPeriodColumns.count);
-        rows.push_back(std::move(p));
-    }
-    return rows;
-}
-
-std::vector<AgreementRow> read_agreements(db::Cursor& cur) {
-    std::vector<AgreementRow> rows;
-    while (cur.next()) rows.push_back(kAgreementColumns.read(cur));
-    return rows;
+    return db::read_all(cur, [](const db::Cursor& row) {
+        auto p = kPeriodColumns.read(row);
+        kPeriodProjectColumns.read_into(row, p, kPeriodColumns.count);
+        return p;
+    });
 }
 
 }  // namespace
@@ -88,7 +80,7 @@ std::vector<AgreementRow> list_agreements(db::Connection& db, const std::string&
     static const std::string sql =
         "SELECT " + kAgreementColumns.list() + " FROM agreements WHERE workspace_id = ? ORDER BY created_at, id";
     auto cur = db.query(sql, ws);
-    return read_agreements(cur);
+    return kAgreementColumns.read_all(cur);
 }
 
 std::vector<AgreementRow> project_agreements(db::Connection& db, const std::string& ws,
@@ -96,16 +88,14 @@ std::vector<AgreementRow> project_agreements(db::Connection& db, const std::stri
     static const std::string sql = "SELECT " + kAgreementColumns.list() +
                                    " FROM agreements WHERE workspace_id = ? AND project_id = ? ORDER BY id";
     auto cur = db.query(sql, ws, project_id);
-    return read_agreements(cur);
+    return kAgreementColumns.read_all(cur);
 }
 
 std::vector<DueAgreement> due_agreements(db::Connection& db, Seconds now) {
     static const std::string sql =
         "SELECT " + kDueColumns.list() + " FROM agreements WHERE next_due_at <= ? AND status = 'active'";
-    std::vector<DueAgreement> rows;
     auto cur = db.query(sql, now);
-    while (cur.next()) rows.push_back(kDueColumns.read(cur));
-    return rows;
+    return kDueColumns.read_all(cur);
 }
 
 void insert_period(db::Connection& db, const std::string& ws, const PeriodRow& p, Seconds now) {

@@ -47,18 +47,6 @@ constexpr db::Columns kExpiringColumns{
     db::column("balance", &ExpiringBucket::balance),
 };
 
-std::vector<LedgerRow> read_ledger(db::Cursor& cur) {
-    std::vector<LedgerRow> rows;
-    while (cur.next()) rows.push_back(kLedgerColumns.read(cur));
-    return rows;
-}
-
-std::vector<BucketRow> read_buckets(db::Cursor& cur) {
-    std::vector<BucketRow> rows;
-    while (cur.next()) rows.push_back(kBucketColumns.read(cur));
-    return rows;
-}
-
 }  // namespace
 
 std::string insert_bucket(db::Connection& db, const std::string& ws, const BucketRow& b, Seconds now) {
@@ -91,7 +79,7 @@ std::vector<BucketRow> list_buckets(db::Connection& db, const std::string& ws) {
     static const std::string sql =
         "SELECT " + kBucketColumns.list() + " FROM hour_buckets WHERE workspace_id = ? ORDER BY created_at, id";
     auto cur = db.query(sql, ws);
-    return read_buckets(cur);
+    return kBucketColumns.read_all(cur);
 }
 
 std::vector<billing::CoveringBucket> covering_buckets(db::Connection& db, const std::string& ws,
@@ -99,10 +87,8 @@ std::vector<billing::CoveringBucket> covering_buckets(db::Connection& db, const 
     static const std::string sql = "SELECT " + kCoveringColumns.list() +
                                    " FROM hour_buckets WHERE workspace_id = ? AND project_id = ? "
                                    "AND activated_at IS NOT NULL AND balance > 0";
-    std::vector<billing::CoveringBucket> rows;
     auto cur = db.query(sql, ws, project_id);
-    while (cur.next()) rows.push_back(kCoveringColumns.read(cur));
-    return rows;
+    return kCoveringColumns.read_all(cur);
 }
 
 void append_ledger_row(db::Connection& db, const std::string& ws, const LedgerRow& row, Seconds now) {
@@ -119,14 +105,14 @@ std::vector<LedgerRow> bucket_ledger(db::Connection& db, const std::string& ws, 
     static const std::string sql = "SELECT " + kLedgerColumns.list() +
                                    " FROM bucket_ledger WHERE bucket_id = ? AND workspace_id = ? ORDER BY sequence";
     auto cur = db.query(sql, bucket_id, ws);
-    return read_ledger(cur);
+    return kLedgerColumns.read_all(cur);
 }
 
 std::vector<LedgerRow> workspace_ledger(db::Connection& db, const std::string& ws) {
     static const std::string sql = "SELECT " + kLedgerColumns.list() +
                                    " FROM bucket_ledger WHERE workspace_id = ? ORDER BY bucket_id, sequence";
     auto cur = db.query(sql, ws);
-    return read_ledger(cur);
+    return kLedgerColumns.read_all(cur);
 }
 
 std::vector<billing::CoverageRow> entry_coverage_rows(db::Connection& db, const std::string& ws,
@@ -134,19 +120,15 @@ std::vector<billing::CoverageRow> entry_coverage_rows(db::Connection& db, const 
     static const std::string sql = "SELECT " + kCoverageColumns.list() +
                                    " FROM bucket_ledger WHERE time_entry_id = ? AND workspace_id = ? "
                                    "AND kind IN ('usage', 'reversal') ORDER BY created_at, sequence";
-    std::vector<billing::CoverageRow> rows;
     auto cur = db.query(sql, entry_id, ws);
-    while (cur.next()) rows.push_back(kCoverageColumns.read(cur));
-    return rows;
+    return kCoverageColumns.read_all(cur);
 }
 
 std::vector<ExpiringBucket> expiring_buckets(db::Connection& db, Seconds now) {
     static const std::string sql =
         "SELECT " + kExpiringColumns.list() + " FROM hour_buckets WHERE expires_at <= ? AND balance > 0";
-    std::vector<ExpiringBucket> rows;
     auto cur = db.query(sql, now);
-    while (cur.next()) rows.push_back(kExpiringColumns.read(cur));
-    return rows;
+    return kExpiringColumns.read_all(cur);
 }
 
 }  // namespace kes::server::store

@@ -107,12 +107,6 @@ std::string id_array(std::span<const std::string> ids) {
     return w.take();
 }
 
-std::vector<EntryRow> read_entries(db::Cursor& cur) {
-    std::vector<EntryRow> rows;
-    while (cur.next()) rows.push_back(kEntryColumns.read(cur));
-    return rows;
-}
-
 // Adds (sign 1) or removes (sign -1) an entry's share of its project's totals.
 void apply_to_totals(db::Connection& db, const std::string& workspace_id, const EntryRow& e, int sign) {
     const auto pricing = pricing_of(db, workspace_id, e.project_id);
@@ -195,12 +189,11 @@ std::vector<EntryRow> find_entries(db::Connection& db, const std::string& worksp
     static const std::string sql = "SELECT " + kEntryColumns.list() +
                                    " FROM time_entries WHERE id IN (SELECT value FROM json_each(?)) AND +workspace_id = ?";
     auto cur = db.query(sql, id_array(ids), workspace_id);
-    return read_entries(cur);
+    return kEntryColumns.read_all(cur);
 }
 
 std::vector<std::string> overlapping_entries(db::Connection& db, const std::string& workspace_id, Seconds start,
                                              Seconds end, const std::string& except_id) {
-    std::vector<std::string> ids;
     // The unary plus keeps the other bound from steering the index choice.
     auto cur = scan_by_end(db, workspace_id, start, end)
                    ? db.query("SELECT id FROM time_entries WHERE workspace_id = ? AND ended_at > ? AND +started_at < ? "
@@ -209,8 +202,7 @@ std::vector<std::string> overlapping_entries(db::Connection& db, const std::stri
                    : db.query("SELECT id FROM time_entries WHERE workspace_id = ? AND started_at < ? AND +ended_at > ? "
                               "AND id <> ?",
                               workspace_id, end, start, except_id);
-    while (cur.next()) ids.push_back(cur.get<std::string>(0));
-    return ids;
+    return db::read_all(cur, [](const db::Cursor& row) { return row.get<std::string>(0); });
 }
 
 void mark_overlap(db::Connection& db, const std::string& workspace_id, const std::vector<std::string>& ids) {
@@ -221,14 +213,13 @@ void mark_overlap(db::Connection& db, const std::string& workspace_id, const std
 
 std::vector<EntryRow> entries_for_period(db::Connection& db, const std::string& workspace_id, Seconds from,
                                          Seconds to) {
-    std::vector<EntryRow> rows;
     // The unary plus keeps the other bound from steering the index choice.
     static const std::string select = "SELECT " + kEntryColumns.list("e") + " FROM time_entries e ";
     static const std::string by_end = select + "WHERE e.workspace_id = ? AND e.ended_at > ? AND +e.started_at < ?";
     static const std::string by_start = select + "WHERE e.workspace_id = ? AND e.started_at < ? AND +e.ended_at > ?";
     auto cur = scan_by_end(db, workspace_id, from, to) ? db.query(by_end, workspace_id, from, to)
                                                        : db.query(by_start, workspace_id, to, from);
-    while (cur.next()) rows.push_back(kEntryColumns.read(cur));
+    auto rows = kEntryColumns.read_all(cur);
     // Sorted here rather than by SQL, which would copy every column through its sorter.
     std::sort(rows.begin(), rows.end(), [](const EntryRow& a, const EntryRow& b) {
         return a.started_at != b.started_at ? a.started_at > b.started_at : a.id < b.id;
@@ -267,7 +258,7 @@ std::vector<EntryRow> entries_on_invoice(db::Connection& db, const std::string& 
     static const std::string sql =
         "SELECT " + kEntryColumns.list() + " FROM time_entries WHERE invoice_id = ? AND workspace_id = ?";
     auto cur = db.query(sql, invoice_id, workspace_id);
-    return read_entries(cur);
+    return kEntryColumns.read_all(cur);
 }
 
 std::vector<EntryRow> waiting_prepaid_entries(db::Connection& db, const std::string& workspace_id,
@@ -277,7 +268,7 @@ std::vector<EntryRow> waiting_prepaid_entries(db::Connection& db, const std::str
                                    "AND invoice_id IS NULL AND overage_decision IS NULL "
                                    "AND covered_seconds < ended_at - started_at ORDER BY started_at, id";
     auto cur = db.query(sql, workspace_id, project_id);
-    return read_entries(cur);
+    return kEntryColumns.read_all(cur);
 }
 
 std::vector<EntryRow> unbilled_reviewed_entries(db::Connection& db, const std::string& workspace_id) {
@@ -285,15 +276,13 @@ std::vector<EntryRow> unbilled_reviewed_entries(db::Connection& db, const std::s
                                    " FROM time_entries WHERE workspace_id = ? AND invoice_id IS NULL "
                                    "AND reviewed = 1 AND billable = 1 ORDER BY started_at, id";
     auto cur = db.query(sql, workspace_id);
-    return read_entries(cur);
+    return kEntryColumns.read_all(cur);
 }
 
 std::vector<ProjectTotals> project_totals(db::Connection& db, const std::string& workspace_id) {
-    std::vector<ProjectTotals> rows;
     static const std::string sql = "SELECT " + kTotalsColumns.list() + " FROM project_totals WHERE workspace_id = ?";
     auto cur = db.query(sql, workspace_id);
-    while (cur.next()) rows.push_back(kTotalsColumns.read(cur));
-    return rows;
+    return kTotalsColumns.read_all(cur);
 }
 
 void rebuild_project_totals(db::Connection& db, const std::string& workspace_id) {
@@ -325,15 +314,13 @@ std::vector<EntryView> all_entries(db::Connection& db, const std::string& worksp
                                    " FROM time_entries e JOIN projects p ON p.id = e.project_id "
                                    "JOIN clients cl ON cl.id = p.client_id WHERE e.workspace_id = ? "
                                    "ORDER BY e.started_at, e.id";
-    std::vector<EntryView> rows;
     auto cur = db.query(sql, workspace_id);
-    while (cur.next()) {
+    return db::read_all(cur, [](const db::Cursor& row) {
         EntryView view;
-        view.entry = kEntryColumns.read(cur);
-        kEntryViewColumns.read_into(cur, view, kEntryColumns.count);
-        rows.push_back(std::move(view));
-    }
-    return rows;
+        view.entry = kEntryColumns.read(row);
+        kEntryViewColumns.read_into(row, view, kEntryColumns.count);
+        return view;
+    });
 }
 
 std::optional<TimerRow> find_timer(db::Connection& db, const std::string& workspace_id) {
@@ -351,12 +338,12 @@ void save_timer(db::Connection& db, const std::string& workspace_id, const Timer
 
 std::vector<TimerSegmentRow> timer_segments(db::Connection& db, const std::string& workspace_id,
                                             const std::string& timer_id) {
-    std::vector<TimerSegmentRow> rows;
     auto cur = db.query(
         "SELECT started_at, ended_at FROM timer_segments WHERE workspace_id = ? AND timer_id = ? ORDER BY started_at",
         workspace_id, timer_id);
-    while (cur.next()) rows.push_back({cur.get<Seconds>(0), cur.get<Seconds>(1)});
-    return rows;
+    return db::read_all(cur, [](const db::Cursor& row) {
+        return TimerSegmentRow{row.get<Seconds>(0), row.get<Seconds>(1)};
+    });
 }
 
 void add_timer_segment(db::Connection& db, const std::string& workspace_id, const std::string& timer_id,

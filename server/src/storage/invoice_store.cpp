@@ -98,14 +98,12 @@ const std::string& select_invoice_sql() {
 }
 
 std::vector<InvoiceRow> read_invoices(db::Cursor& cur) {
-    std::vector<InvoiceRow> rows;
-    while (cur.next()) {
-        auto invoice = kInvoiceColumns.read(cur);
-        kBusinessColumns.read_into(cur, invoice.business, kInvoiceColumns.count);
-        kClientColumns.read_into(cur, invoice.client, kInvoiceColumns.count + kBusinessColumns.count);
-        rows.push_back(std::move(invoice));
-    }
-    return rows;
+    return db::read_all(cur, [](const db::Cursor& row) {
+        auto invoice = kInvoiceColumns.read(row);
+        kBusinessColumns.read_into(row, invoice.business, kInvoiceColumns.count);
+        kClientColumns.read_into(row, invoice.client, kInvoiceColumns.count + kBusinessColumns.count);
+        return invoice;
+    });
 }
 
 std::optional<std::string> if_kind(const InvoiceSourceRow& s, const char* kind) {
@@ -193,43 +191,32 @@ std::vector<InvoiceRow> list_invoice_summaries(db::Connection& db, const std::st
 std::vector<InvoiceLineRow> invoice_lines(db::Connection& db, const std::string& invoice_id) {
     static const std::string sql =
         "SELECT " + kLineColumns.list() + " FROM invoice_lines WHERE invoice_id = ? ORDER BY position";
-    std::vector<InvoiceLineRow> rows;
     auto cur = db.query(sql, invoice_id);
-    while (cur.next()) rows.push_back(kLineColumns.read(cur));
-    return rows;
+    return kLineColumns.read_all(cur);
 }
 
 std::vector<InvoiceSourceRow> invoice_sources(db::Connection& db, const std::string& invoice_id) {
     static const std::string sql =
         "SELECT " + kSourceColumns.list() + " FROM invoice_sources WHERE invoice_id = ? ORDER BY position";
-    std::vector<InvoiceSourceRow> rows;
     auto cur = db.query(sql, invoice_id);
-    while (cur.next()) rows.push_back(kSourceColumns.read(cur));
-    return rows;
+    return kSourceColumns.read_all(cur);
 }
 
 std::vector<InvoiceEventRow> invoice_events(db::Connection& db, const std::string& invoice_id) {
     static const std::string sql =
         "SELECT " + kEventColumns.list() + " FROM invoice_events WHERE invoice_id = ? ORDER BY sequence";
-    std::vector<InvoiceEventRow> rows;
     auto cur = db.query(sql, invoice_id);
-    while (cur.next()) rows.push_back(kEventColumns.read(cur));
-    return rows;
+    return kEventColumns.read_all(cur);
 }
 
 std::vector<ExportLine> workspace_invoice_lines(db::Connection& db, const std::string& ws) {
     static const std::string sql = "SELECT " + kLineColumns.list("l") +
                                    ", l.invoice_id FROM invoice_lines l JOIN invoices i ON i.id = l.invoice_id "
                                    "WHERE i.workspace_id = ? ORDER BY i.created_at, i.id, l.position";
-    std::vector<ExportLine> rows;
     auto cur = db.query(sql, ws);
-    while (cur.next()) {
-        ExportLine row;
-        row.line = kLineColumns.read(cur);
-        row.invoice_id = cur.get<std::string>(kLineColumns.count);
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    return db::read_all(cur, [](const db::Cursor& row) {
+        return ExportLine{row.get<std::string>(kLineColumns.count), kLineColumns.read(row)};
+    });
 }
 
 }  // namespace kes::server::store

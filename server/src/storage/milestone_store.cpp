@@ -63,10 +63,8 @@ std::optional<MilestoneRow> find_milestone(db::Connection& db, const std::string
 
 std::vector<MilestoneRow> list_milestones(db::Connection& db, const std::string& ws) {
     static const std::string sql = select_sql() + "WHERE m.workspace_id = ? ORDER BY m.project_id, m.created_at, m.id";
-    std::vector<MilestoneRow> rows;
     auto cur = db.query(sql, ws);
-    while (cur.next()) rows.push_back(read_milestone(cur));
-    return rows;
+    return db::read_all(cur, read_milestone);
 }
 
 }  // namespace kes::server::store

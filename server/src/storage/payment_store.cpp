@@ -72,13 +72,6 @@ constexpr db::Columns kAccountColumns{
     db::column("ready", &ProviderAccountRow::ready),
 };
 
-template <class Mapper>
-auto read_all(db::Cursor& cur, const Mapper& mapper) {
-    std::vector<decltype(mapper.read(cur))> rows;
-    while (cur.next()) rows.push_back(mapper.read(cur));
-    return rows;
-}
-
 }  // namespace
 
 void insert_operation(db::Connection& db, const OperationRow& operation) {
@@ -122,7 +115,7 @@ std::vector<OperationRow> invoice_operations(db::Connection& db, const std::stri
     static const std::string sql = "SELECT " + kOperationColumns.list() +
                                    " FROM payment_operations WHERE invoice_id = ? ORDER BY created_at, id";
     auto cur = db.query(sql, invoice_id);
-    return read_all(cur, kOperationColumns);
+    return kOperationColumns.read_all(cur);
 }
 
 std::vector<OperationRow> workspace_operations(db::Connection& db, const std::string& ws, std::int64_t limit) {
@@ -130,7 +123,7 @@ std::vector<OperationRow> workspace_operations(db::Connection& db, const std::st
                                    " FROM payment_operations WHERE workspace_id = ? AND state <> 'succeeded' ORDER BY created_at DESC, id "
                                    "LIMIT ?";
     auto cur = db.query(sql, ws, limit);
-    return read_all(cur, kOperationColumns);
+    return kOperationColumns.read_all(cur);
 }
 
 std::optional<std::string> invoice_workspace(db::Connection& db, const std::string& invoice_id) {
@@ -178,14 +171,14 @@ std::vector<PaymentRow> invoice_payments(db::Connection& db, const std::string& 
     static const std::string sql =
         "SELECT " + kPaymentColumns.list() + " FROM payments WHERE invoice_id = ? ORDER BY received_at, id";
     auto cur = db.query(sql, invoice_id);
-    return read_all(cur, kPaymentColumns);
+    return kPaymentColumns.read_all(cur);
 }
 
 std::vector<PaymentRow> workspace_payments(db::Connection& db, const std::string& ws) {
     static const std::string sql =
         "SELECT " + kPaymentColumns.list() + " FROM payments WHERE workspace_id = ? ORDER BY received_at, id";
     auto cur = db.query(sql, ws);
-    return read_all(cur, kPaymentColumns);
+    return kPaymentColumns.read_all(cur);
 }
 
 std::expected<void, db::Duplicate> insert_adjustment(db::Connection& db, const std::string& ws,
@@ -218,7 +211,7 @@ std::vector<AdjustmentRow> workspace_adjustments(db::Connection& db, const std::
     static const std::string sql = "SELECT " + kAdjustmentColumns.list() +
                                    " FROM payment_adjustments WHERE workspace_id = ? ORDER BY created_at, id";
     auto cur = db.query(sql, ws);
-    return read_all(cur, kAdjustmentColumns);
+    return kAdjustmentColumns.read_all(cur);
 }
 
 std::optional<ProfileRow> find_profile(db::Connection& db, const std::string& ws, const std::string& client_id) {
@@ -287,7 +280,7 @@ std::vector<WebhookRow> workspace_webhooks(db::Connection& db, const std::string
     static const std::string sql = "SELECT " + kWebhookColumns.list() +
                                    " FROM webhook_events WHERE workspace_id = ? ORDER BY created_at DESC, id LIMIT 100";
     auto cur = db.query(sql, ws);
-    return read_all(cur, kWebhookColumns);
+    return kWebhookColumns.read_all(cur);
 }
 
 std::optional<ProviderAccountRow> find_provider_account(db::Connection& db, const std::string& ws) {

@@ -59,10 +59,8 @@ constexpr db::Columns kCloseColumns{
 std::vector<BranchRule> load_rules(db::Connection& db, const std::string& repository_id) {
     static const std::string sql =
         "SELECT " + kRuleColumns.list() + " FROM branch_rules WHERE repository_id = ? ORDER BY position";
-    std::vector<BranchRule> rules;
     auto cur = db.query(sql, repository_id);
-    while (cur.next()) rules.push_back(kRuleColumns.read(cur));
-    return rules;
+    return kRuleColumns.read_all(cur);
 }
 
 void save_rules(db::Connection& db, const std::string& repository_id, const std::vector<BranchRule>& rules) {
@@ -115,7 +113,7 @@ std::vector<RepositoryRow> list_repositories(db::Connection& db, const std::stri
     std::vector<RepositoryRow> rows;
     {
         auto cur = db.query(sql, ws);
-        while (cur.next()) rows.push_back(kRepositoryColumns.read(cur));
+        rows = kRepositoryColumns.read_all(cur);
     }
     for (auto& r : rows) r.rules = load_rules(db, r.id);
     return rows;
@@ -137,10 +135,8 @@ std::vector<SuggestionRow> list_suggestions(db::Connection& db, const std::strin
     static const std::string sql = "SELECT " + kSuggestionColumns.list() +
                                    " FROM commit_suggestions WHERE workspace_id = ? "
                                    "ORDER BY occurred_at DESC, id LIMIT 200";
-    std::vector<SuggestionRow> rows;
     auto cur = db.query(sql, ws);
-    while (cur.next()) rows.push_back(kSuggestionColumns.read(cur));
-    return rows;
+    return kSuggestionColumns.read_all(cur);
 }
 
 void insert_notification(db::Connection& db, const std::string& ws, const std::string& kind, const std::string& title,
@@ -162,10 +158,8 @@ std::vector<NotificationRow> list_notifications(db::Connection& db, const std::s
     static const std::string sql = "SELECT " + kNotificationColumns.list() +
                                    " FROM notifications WHERE workspace_id = ? AND "
                                    "(snoozed_until IS NULL OR snoozed_until <= ?) ORDER BY created_at DESC, id LIMIT 100";
-    std::vector<NotificationRow> rows;
     auto cur = db.query(sql, ws, now);
-    while (cur.next()) rows.push_back(kNotificationColumns.read(cur));
-    return rows;
+    return kNotificationColumns.read_all(cur);
 }
 
 void save_close(db::Connection& db, const std::string& ws, const std::string& starts_on, const std::string& ends_on,
@@ -178,10 +172,8 @@ void save_close(db::Connection& db, const std::string& ws, const std::string& st
 std::vector<CloseRow> list_closes(db::Connection& db, const std::string& ws) {
     static const std::string sql = "SELECT " + kCloseColumns.list() +
                                    " FROM closes WHERE workspace_id = ? ORDER BY starts_on DESC LIMIT 52";
-    std::vector<CloseRow> rows;
     auto cur = db.query(sql, ws);
-    while (cur.next()) rows.push_back(kCloseColumns.read(cur));
-    return rows;
+    return kCloseColumns.read_all(cur);
 }
 
 }  // namespace kes::server::store

@@ -54,10 +54,8 @@ void save_evidence(db::Connection& db, const std::string& session_id, const std:
 std::vector<Evidence> load_evidence(db::Connection& db, const std::string& session_id) {
     static const std::string sql =
         "SELECT " + kEvidenceColumns.list() + " FROM session_evidence WHERE session_id = ? ORDER BY position";
-    std::vector<Evidence> evidence;
     auto cur = db.query(sql, session_id);
-    while (cur.next()) evidence.push_back(kEvidenceColumns.read(cur));
-    return evidence;
+    return kEvidenceColumns.read_all(cur);
 }
 
 }  // namespace
@@ -118,12 +116,12 @@ std::vector<SessionView> list_sessions(db::Connection& db, const std::string& ws
     std::vector<SessionView> rows;
     {
         auto cur = db.query(sql, ws, ws);
-        while (cur.next()) {
+        rows = db::read_all(cur, [](const db::Cursor& row) {
             SessionView view;
-            view.session = kSessionColumns.read(cur);
-            kSessionViewColumns.read_into(cur, view, kSessionColumns.count);
-            rows.push_back(std::move(view));
-        }
+            view.session = kSessionColumns.read(row);
+            kSessionViewColumns.read_into(row, view, kSessionColumns.count);
+            return view;
+        });
     }
     for (auto& view : rows) view.session.evidence = load_evidence(db, view.session.id);
     return rows;

@@ -69,10 +69,8 @@ std::optional<ClientRow> find_client(db::Connection& db, const std::string& work
 
 std::vector<ClientRow> list_clients(db::Connection& db, const std::string& workspace_id) {
     static const std::string sql = "SELECT " + kClientColumns.list() + " FROM clients WHERE workspace_id = ? ORDER BY name, id";
-    std::vector<ClientRow> rows;
     auto cur = db.query(sql, workspace_id);
-    while (cur.next()) rows.push_back(kClientColumns.read(cur));
-    return rows;
+    return kClientColumns.read_all(cur);
 }
 
 std::string insert_project(db::Connection& db, const std::string& workspace_id, const ProjectRow& p, Seconds now) {
@@ -97,10 +95,8 @@ std::optional<ProjectRow> find_project(db::Connection& db, const std::string& wo
 
 std::vector<ProjectRow> list_projects(db::Connection& db, const std::string& workspace_id) {
     static const std::string sql = "SELECT " + kProjectColumns.list() + " FROM projects WHERE workspace_id = ? ORDER BY name, id";
-    std::vector<ProjectRow> rows;
     auto cur = db.query(sql, workspace_id);
-    while (cur.next()) rows.push_back(kProjectColumns.read(cur));
-    return rows;
+    return kProjectColumns.read_all(cur);
 }
 
 bool update_project(db::Connection& db, const std::string& workspace_id, const ProjectRow& p) {
@@ -145,10 +141,8 @@ std::optional<TaskRow> find_task(db::Connection& db, const std::string& workspac
 
 std::vector<TaskRow> list_tasks(db::Connection& db, const std::string& workspace_id) {
     static const std::string sql = "SELECT " + kTaskColumns.list() + " FROM tasks WHERE workspace_id = ? ORDER BY created_at, id";
-    std::vector<TaskRow> rows;
     auto cur = db.query(sql, workspace_id);
-    while (cur.next()) rows.push_back(kTaskColumns.read(cur));
-    return rows;
+    return kTaskColumns.read_all(cur);
 }
 
 bool timer_on_client(db::Connection& db, const std::string& workspace_id, const std::string& client_id) {
