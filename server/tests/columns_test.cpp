@@ -82,6 +82,32 @@ TEST_F(Columns, ATakenUniqueKeyIsAValueAndOtherBrokenRulesStillThrow) {
     EXPECT_THROW((void)db.insert(sql, "me", kItemColumns.values(negative)), db::StorageError);
 }
 
+TEST_F(Columns, AnUpdateWritesItsOwnListAndLeavesTheOtherColumnsAlone) {
+    // The key and a column set on its own are outside what the update writes.
+    constexpr db::Columns kFields{db::column("note", &Item::note), db::column("count", &Item::count)};
+    constexpr auto kAll = db::Columns{db::column("id", &Item::id)} + kFields +
+                          db::Columns{db::column("limit_at", &Item::limit), db::column("done", &Item::done)};
+    EXPECT_EQ(kAll.list(), "id, note, count, limit_at, done");
+    EXPECT_EQ(kFields.update_sql("items", "id = ?"), "UPDATE items SET note = ?, count = ? WHERE id = ?");
+    EXPECT_EQ(kFields.update_sql("items", "id = ?", "owner"),
+              "UPDATE items SET note = ?, count = ?, owner = ? WHERE id = ?");
+
+    db.exec(kAll.insert_sql("items", "owner"), "me", kAll.values(Item{"a", "old", 1, 5, true}));
+    db.exec(kAll.insert_sql("items", "owner"), "me", kAll.values(Item{"b", "other", 2, 6, false}));
+    const Item changed{"a", std::nullopt, 7, std::nullopt, false};
+    db.exec(kFields.update_sql("items", "id = ?", "owner"), kFields.values(changed), "you", changed.id);
+    auto cur = db.query("SELECT " + kAll.list() + ", owner FROM items ORDER BY id");
+    ASSERT_TRUE(cur.next());
+    const auto a = kAll.read(cur);
+    EXPECT_EQ(a.note, std::nullopt);
+    EXPECT_EQ(a.count, 7);
+    EXPECT_EQ(a.limit, 5);  // not in the update's list
+    EXPECT_TRUE(a.done);
+    EXPECT_EQ(cur.get<std::string>(kAll.count), "you");
+    ASSERT_TRUE(cur.next());
+    EXPECT_EQ(kAll.read(cur).note, "other");
+}
+
 TEST_F(Columns, AQueryOfMoreThanOneStatementIsRefusedBeforeAnythingRuns) {
     EXPECT_THROW(db.exec("INSERT INTO items (owner, id, count, done) VALUES ('me', 'a', 1, 0); DELETE FROM items"),
                  db::StorageError);

@@ -8,6 +8,11 @@
 //   auto cur = db.query("SELECT " + kTaskColumns.list() + " FROM tasks WHERE id = ?", id);
 //   if (cur.next()) return kTaskColumns.read(cur);
 //   db.exec(kTaskColumns.insert_sql("tasks", "workspace_id"), workspace_id, kTaskColumns.values(task));
+//   db.exec(kTaskFields.update_sql("tasks", "id = ?"), kTaskFields.values(task), task.id);
+//
+// A record whose update leaves some columns alone (its key, a link set elsewhere)
+// is put together from lists, `kTaskColumns = kTaskKey + kTaskFields`, and its
+// update written from the part it changes.
 //
 // A column's name may be an expression of a join ("p.name"); such a mapper only reads.
 
@@ -80,6 +85,21 @@ public:
         return sql + list() + ") VALUES (" + marks + placeholders() + ")";
     }
 
+    // "UPDATE <table> SET a = ?, b = ?, …[, <extra> = ?] WHERE <where>": bind
+    // values(row), then the value of `extra` (a column outside the record, such
+    // as a time of change), then the where clause's.
+    [[nodiscard]] std::string update_sql(std::string_view table, std::string_view where,
+                                         std::string_view extra = {}) const {
+        std::string sql = "UPDATE " + std::string(table) + " SET ";
+        std::apply([&](const auto&... c) { ((sql += c.name, sql += " = ?, "), ...); }, columns_);
+        if (extra.empty()) {
+            sql.resize(sql.size() - 2);
+        } else {
+            sql += std::string(extra) + " = ?";
+        }
+        return sql + " WHERE " + std::string(where);
+    }
+
     // The row's values in column order; Connection::query binds them in place.
     [[nodiscard]] std::tuple<const T&...> values(const Row& row) const {
         return std::apply([&](const auto&... c) { return std::tuple<const T&...>(row.*(c.member)...); }, columns_);
@@ -111,6 +131,8 @@ public:
         }
     }
 
+    [[nodiscard]] constexpr const std::tuple<Column<Row, T>...>& columns() const { return columns_; }
+
 private:
     template <class U>
     static void read_one(const Cursor& cur, Row& row, const Column<Row, U>& c, int index) {
@@ -122,5 +144,16 @@ private:
 
 template <class Row, class... T>
 Columns(Column<Row, T>...) -> Columns<Row, T...>;
+
+// The columns of `a` followed by those of `b`: a record whose whole-row update
+// writes only some of its columns names those as a list of their own.
+template <class Row, class... A, class... B>
+[[nodiscard]] constexpr Columns<Row, A..., B...> operator+(const Columns<Row, A...>& a, const Columns<Row, B...>& b) {
+    return std::apply(
+        [&](const auto&... x) {
+            return std::apply([&](const auto&... y) { return Columns<Row, A..., B...>(x..., y...); }, b.columns());
+        },
+        a.columns());
+}
 
 }  // namespace kes::server::db

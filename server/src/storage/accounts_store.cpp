@@ -38,10 +38,9 @@ constexpr db::Columns kDeviceColumns{
     db::column("revoked_at", &DeviceRow::revoked_at),
 };
 
-constexpr db::Columns kWorkspaceColumns{
-    db::column("id", &WorkspaceRow::id),
+// What update_workspace writes: the settings, not the id or mode.
+constexpr db::Columns kWorkspaceFields{
     db::column("name", &WorkspaceRow::name),
-    db::column("mode", &WorkspaceRow::mode),
     db::column("timezone", &WorkspaceRow::timezone),
     db::column("week_start", &WorkspaceRow::week_start),
     db::column("default_rate", &WorkspaceRow::default_rate),
@@ -55,6 +54,8 @@ constexpr db::Columns kWorkspaceColumns{
     db::column("business_email", &WorkspaceRow::business_email),
     db::column("business_address", &WorkspaceRow::business_address),
 };
+constexpr auto kWorkspaceColumns =
+    db::Columns{db::column("id", &WorkspaceRow::id), db::column("mode", &WorkspaceRow::mode)} + kWorkspaceFields;
 
 constexpr db::Columns kSignInLinkColumns{
     db::column("email", &SignInLink::email),
@@ -148,12 +149,8 @@ std::string insert_workspace(db::Connection& db, const WorkspaceRow& w, Seconds 
 
 void update_workspace(db::Connection& db, const WorkspaceRow& w) {
     const auto before = find_workspace(db, w.id);
-    db.exec("UPDATE workspaces SET name = ?, timezone = ?, week_start = ?, default_rate = ?, cost_rate = ?, "
-            "target_rate = ?, capacity_seconds = ?, payment_terms = ?, rounding_minutes = ?, ai_enabled = ?, "
-            "digest_enabled = ?, business_email = ?, business_address = ? WHERE id = ?",
-            w.name, w.timezone, w.week_start, w.default_rate, w.cost_rate, w.target_rate, w.capacity_seconds,
-            w.payment_terms, w.rounding_minutes, w.ai_enabled, w.digest_enabled, w.business_email,
-            w.business_address, w.id);
+    static const std::string sql = kWorkspaceFields.update_sql("workspaces", "id = ?");
+    db.exec(sql, kWorkspaceFields.values(w), w.id);
     // Unbilled values round each entry to the workspace's increment.
     if (before && before->rounding_minutes != w.rounding_minutes) rebuild_project_totals(db, w.id);
 }

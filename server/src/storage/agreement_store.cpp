@@ -6,13 +6,9 @@
 namespace kes::server::store {
 namespace {
 
-constexpr db::Columns kAgreementColumns{
-    db::column("id", &AgreementRow::id),
-    db::column("project_id", &AgreementRow::project_id),
+// What update_agreement writes; the rest is fixed when the agreement is made.
+constexpr db::Columns kAgreementFields{
     db::column("fee", &AgreementRow::fee),
-    db::column("frequency", &AgreementRow::frequency),
-    db::column("anchor", &AgreementRow::anchor),
-    db::column("timezone", &AgreementRow::timezone),
     db::column("status", &AgreementRow::status),
     db::column("next_index", &AgreementRow::next_index),
     db::column("next_fee", &AgreementRow::next_fee),
@@ -20,6 +16,15 @@ constexpr db::Columns kAgreementColumns{
     db::column("end_date", &AgreementRow::end_date),
     db::column("next_due_at", &AgreementRow::next_due_at),
 };
+constexpr auto kAgreementColumns =
+    db::Columns{
+        db::column("id", &AgreementRow::id),
+        db::column("project_id", &AgreementRow::project_id),
+        db::column("frequency", &AgreementRow::frequency),
+        db::column("anchor", &AgreementRow::anchor),
+        db::column("timezone", &AgreementRow::timezone),
+    } +
+    kAgreementFields;
 
 constexpr db::Columns kDueColumns{
     db::column("workspace_id", &DueAgreement::workspace_id),
@@ -63,9 +68,8 @@ std::string insert_agreement(db::Connection& db, const std::string& ws, const Ag
 }
 
 void update_agreement(db::Connection& db, const std::string& ws, const AgreementRow& a) {
-    db.exec("UPDATE agreements SET fee = ?, status = ?, next_index = ?, next_fee = ?, next_fee_from = ?, "
-            "end_date = ?, next_due_at = ? WHERE id = ? AND workspace_id = ?",
-            a.fee, a.status, a.next_index, a.next_fee, a.next_fee_from, a.end_date, a.next_due_at, a.id, ws);
+    static const std::string sql = kAgreementFields.update_sql("agreements", "id = ? AND workspace_id = ?");
+    db.exec(sql, kAgreementFields.values(a), a.id, ws);
 }
 
 std::optional<AgreementRow> find_agreement(db::Connection& db, const std::string& ws, const std::string& id) {

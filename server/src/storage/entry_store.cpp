@@ -12,8 +12,8 @@
 namespace kes::server::store {
 namespace {
 
-constexpr db::Columns kEntryColumns{
-    db::column("id", &EntryRow::id),
+// What update_entry writes: all but the id and the invoice link.
+constexpr db::Columns kEntryFields{
     db::column("project_id", &EntryRow::project_id),
     db::column("task_id", &EntryRow::task_id),
     db::column("description", &EntryRow::description),
@@ -26,9 +26,10 @@ constexpr db::Columns kEntryColumns{
     db::column("overlap", &EntryRow::overlap),
     db::column("overage_decision", &EntryRow::overage_decision),
     db::column("covered_seconds", &EntryRow::covered_seconds),
-    db::column("invoice_id", &EntryRow::invoice_id),
     db::column("version", &EntryRow::version),
 };
+constexpr auto kEntryColumns = db::Columns{db::column("id", &EntryRow::id)} + kEntryFields +
+                               db::Columns{db::column("invoice_id", &EntryRow::invoice_id)};
 
 // What the lists show beside an entry, from its project and client (aliases p and cl).
 constexpr db::Columns kEntryViewColumns{
@@ -159,11 +160,8 @@ void update_entry(db::Connection& db, const std::string& workspace_id, const Ent
     const auto before = find_entry(db, workspace_id, e.id);
     if (!before) return;
     apply_to_totals(db, workspace_id, *before, -1);
-    db.exec("UPDATE time_entries SET project_id = ?, task_id = ?, description = ?, private_note = ?, started_at = ?, "
-            "ended_at = ?, billable = ?, rate = ?, reviewed = ?, overlap = ?, overage_decision = ?, "
-            "covered_seconds = ?, version = ? WHERE id = ? AND workspace_id = ?",
-            e.project_id, e.task_id, e.description, e.private_note, e.started_at, e.ended_at, e.billable, e.rate,
-            e.reviewed, e.overlap, e.overage_decision, e.covered_seconds, e.version, e.id, workspace_id);
+    static const std::string sql = kEntryFields.update_sql("time_entries", "id = ? AND workspace_id = ?");
+    db.exec(sql, kEntryFields.values(e), e.id, workspace_id);
     EntryRow after = e;
     after.invoice_id = before->invoice_id;  // not written here
     apply_to_totals(db, workspace_id, after, 1);

@@ -6,18 +6,15 @@
 namespace kes::server::store {
 namespace {
 
-constexpr db::Columns kInvoiceColumns{
-    db::column("id", &InvoiceRow::id),
-    db::column("client_id", &InvoiceRow::client_id),
+// What update_invoice writes; the rest is fixed when the draft is made.
+constexpr db::Columns kInvoiceFields{
     db::column("number", &InvoiceRow::number),
     db::column("revision", &InvoiceRow::revision),
     db::column("issuance_state", &InvoiceRow::issuance_state),
     db::column("approval_state", &InvoiceRow::approval_state),
     db::column("collection_state", &InvoiceRow::collection_state),
-    db::column("provider", &InvoiceRow::provider),
     db::column("provider_url", &InvoiceRow::provider_url),
     db::column("provider_pdf", &InvoiceRow::provider_pdf),
-    db::column("group_by", &InvoiceRow::group_by),
     db::column("memo", &InvoiceRow::memo),
     db::column("po_reference", &InvoiceRow::po_reference),
     db::column("due_at", &InvoiceRow::due_at),
@@ -30,8 +27,16 @@ constexpr db::Columns kInvoiceColumns{
     db::column("approved_revision", &InvoiceRow::approved_revision),
     db::column("issued_at", &InvoiceRow::issued_at),
     db::column("voided_at", &InvoiceRow::voided_at),
-    db::column("created_at", &InvoiceRow::created_at),
 };
+constexpr auto kInvoiceColumns =
+    db::Columns{
+        db::column("id", &InvoiceRow::id),
+        db::column("client_id", &InvoiceRow::client_id),
+        db::column("provider", &InvoiceRow::provider),
+        db::column("group_by", &InvoiceRow::group_by),
+        db::column("created_at", &InvoiceRow::created_at),
+    } +
+    kInvoiceFields;
 
 constexpr db::Columns kBusinessColumns{
     db::column("business_name", &PartySnapshot::name),
@@ -138,13 +143,9 @@ void insert_invoice(db::Connection& db, const std::string& ws, const InvoiceRow&
 }
 
 void update_invoice(db::Connection& db, const std::string& ws, const InvoiceRow& i, Seconds now) {
-    db.exec("UPDATE invoices SET number = ?, revision = ?, issuance_state = ?, approval_state = ?, "
-            "collection_state = ?, provider_url = ?, provider_pdf = ?, memo = ?, po_reference = ?, due_at = ?, "
-            "subtotal = ?, discount = ?, tax_bps = ?, tax = ?, total = ?, paid_amount = ?, approved_revision = ?, "
-            "issued_at = ?, voided_at = ?, updated_at = ? WHERE id = ? AND workspace_id = ?",
-            i.number, i.revision, i.issuance_state, i.approval_state, i.collection_state, i.provider_url,
-            i.provider_pdf, i.memo, i.po_reference, i.due_at, i.subtotal, i.discount, i.tax_bps, i.tax, i.total,
-            i.paid_amount, i.approved_revision, i.issued_at, i.voided_at, now, i.id, ws);
+    static const std::string sql =
+        kInvoiceFields.update_sql("invoices", "id = ? AND workspace_id = ?", "updated_at");
+    db.exec(sql, kInvoiceFields.values(i), now, i.id, ws);
 }
 
 void set_line_description(db::Connection& db, const std::string& invoice_id, const std::string& line_id,

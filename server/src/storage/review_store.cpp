@@ -6,16 +6,21 @@
 namespace kes::server::store {
 namespace {
 
-constexpr db::Columns kRepositoryColumns{
-    db::column("id", &RepositoryRow::id),
-    db::column("identity", &RepositoryRow::identity),
-    db::column("alias", &RepositoryRow::alias),
+// What update_repository writes: the settings, not the identity.
+constexpr db::Columns kRepositoryFields{
     db::column("project_id", &RepositoryRow::project_id),
     db::column("task_id", &RepositoryRow::task_id),
     db::column("billable", &RepositoryRow::billable),
     db::column("tracking_enabled", &RepositoryRow::tracking_enabled),
     db::column("version", &RepositoryRow::version),
 };
+constexpr auto kRepositoryColumns =
+    db::Columns{
+        db::column("id", &RepositoryRow::id),
+        db::column("identity", &RepositoryRow::identity),
+        db::column("alias", &RepositoryRow::alias),
+    } +
+    kRepositoryFields;
 
 constexpr db::Columns kRuleColumns{
     db::column("pattern", &BranchRule::pattern),
@@ -101,9 +106,8 @@ std::optional<std::string> repository_by_identity(db::Connection& db, const std:
 }
 
 void update_repository(db::Connection& db, const std::string& ws, const RepositoryRow& r) {
-    db.exec("UPDATE repositories SET project_id = ?, task_id = ?, billable = ?, tracking_enabled = ?, version = ? "
-            "WHERE id = ? AND workspace_id = ?",
-            r.project_id, r.task_id, r.billable, r.tracking_enabled, r.version, r.id, ws);
+    static const std::string sql = kRepositoryFields.update_sql("repositories", "id = ? AND workspace_id = ?");
+    db.exec(sql, kRepositoryFields.values(r), r.id, ws);
     save_rules(db, r.id, r.rules);
 }
 

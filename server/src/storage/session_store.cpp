@@ -6,10 +6,8 @@
 namespace kes::server::store {
 namespace {
 
-constexpr db::Columns kSessionColumns{
-    db::column("id", &SessionRow::id),
-    db::column("local_id", &SessionRow::local_id),
-    db::column("repository_id", &SessionRow::repository_id),
+// What update_session writes; the rest is fixed when the session arrives.
+constexpr db::Columns kSessionFields{
     db::column("branch", &SessionRow::branch),
     db::column("status", &SessionRow::status),
     db::column("project_id", &SessionRow::project_id),
@@ -21,13 +19,20 @@ constexpr db::Columns kSessionColumns{
     db::column("proposed_started_at", &SessionRow::proposed_started_at),
     db::column("inferred_seconds", &SessionRow::inferred_seconds),
     db::column("adjusted_seconds", &SessionRow::adjusted_seconds),
-    db::column("merge_seconds", &SessionRow::merge_seconds),
     db::column("confidence", &SessionRow::confidence),
     db::column("reason", &SessionRow::reason),
     db::column("time_entry_id", &SessionRow::time_entry_id),
     db::column("approved_at", &SessionRow::approved_at),
     db::column("version", &SessionRow::version),
 };
+constexpr auto kSessionColumns =
+    db::Columns{
+        db::column("id", &SessionRow::id),
+        db::column("local_id", &SessionRow::local_id),
+        db::column("repository_id", &SessionRow::repository_id),
+        db::column("merge_seconds", &SessionRow::merge_seconds),
+    } +
+    kSessionFields;
 
 // What the review list shows beside a session (aliases r, p and cl).
 constexpr db::Columns kSessionViewColumns{
@@ -70,13 +75,8 @@ std::string insert_session(db::Connection& db, const std::string& ws, const Sess
 }
 
 void update_session(db::Connection& db, const std::string& ws, const SessionRow& s, bool with_evidence) {
-    db.exec("UPDATE development_sessions SET branch = ?, status = ?, project_id = ?, task_id = ?, billable = ?, "
-            "description = ?, started_at = ?, ended_at = ?, proposed_started_at = ?, inferred_seconds = ?, "
-            "adjusted_seconds = ?, confidence = ?, reason = ?, time_entry_id = ?, approved_at = ?, version = ? "
-            "WHERE id = ? AND workspace_id = ?",
-            s.branch, s.status, s.project_id, s.task_id, s.billable, s.description, s.started_at, s.ended_at,
-            s.proposed_started_at, s.inferred_seconds, s.adjusted_seconds, s.confidence, s.reason, s.time_entry_id,
-            s.approved_at, s.version, s.id, ws);
+    static const std::string sql = kSessionFields.update_sql("development_sessions", "id = ? AND workspace_id = ?");
+    db.exec(sql, kSessionFields.values(s), s.id, ws);
     if (with_evidence) save_evidence(db, s.id, s.evidence);
 }
 

@@ -6,16 +6,17 @@
 namespace kes::server::store {
 namespace {
 
-constexpr db::Columns kClientColumns{
-    db::column("id", &ClientRow::id),
+// What update_client writes: not the id, nor the archiving done on its own.
+constexpr db::Columns kClientFields{
     db::column("name", &ClientRow::name),
     db::column("email", &ClientRow::email),
     db::column("address", &ClientRow::address),
     db::column("default_rate", &ClientRow::default_rate),
     db::column("payment_terms", &ClientRow::payment_terms),
     db::column("color", &ClientRow::color),
-    db::column("archived_at", &ClientRow::archived_at),
 };
+constexpr auto kClientColumns = db::Columns{db::column("id", &ClientRow::id)} + kClientFields +
+                                db::Columns{db::column("archived_at", &ClientRow::archived_at)};
 
 constexpr db::Columns kProjectColumns{
     db::column("id", &ProjectRow::id),
@@ -50,9 +51,8 @@ std::string insert_client(db::Connection& db, const std::string& workspace_id, c
 }
 
 bool update_client(db::Connection& db, const std::string& workspace_id, const ClientRow& c) {
-    return db.exec("UPDATE clients SET name = ?, email = ?, address = ?, default_rate = ?, payment_terms = ?, "
-                   "color = ? WHERE id = ? AND workspace_id = ?",
-                   c.name, c.email, c.address, c.default_rate, c.payment_terms, c.color, c.id, workspace_id) > 0;
+    static const std::string sql = kClientFields.update_sql("clients", "id = ? AND workspace_id = ?");
+    return db.exec(sql, kClientFields.values(c), c.id, workspace_id) > 0;
 }
 
 bool archive_client(db::Connection& db, const std::string& workspace_id, const std::string& id, Seconds now) {
