@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "services/accounts.h"
 #include "services/invoices.h"
+#include "services/project_totals.h"
 #include "storage/entry_store.h"
 #include "storage/work_store.h"
 #include "util/crypto.h"
@@ -70,7 +71,7 @@ int main() {
                 e.ended_at = e.started_at + 2700 + i % 7 * 61;
                 e.rate = 12000;
                 e.reviewed = true;
-                request.time_entry_ids.push_back(store::insert_entry(db, workspace, e, now));
+                request.time_entry_ids.push_back(project_totals::insert_entry(db, workspace, e, now));
             }
             tx.commit();
         }

@@ -23,6 +23,7 @@
 #include "http/http_server.h"
 #include "latency.h"
 #include "services/agreements.h"
+#include "services/project_totals.h"
 #include "storage/bucket_store.h"
 #include "storage/entry_store.h"
 #include "storage/invoice_store.h"
@@ -131,7 +132,7 @@ std::string seed(App& app, int port, std::string& workspace, std::vector<std::st
         e.billable = i % 5 != 0;
         e.rate = 12000;
         e.reviewed = i % 3 != 0;
-        store::insert_entry(*db, workspace, e, now);
+        project_totals::insert_entry(*db, workspace, e, now);
     }
     seed_billing(*db, workspace, clients, projects, now);
     tx.commit();

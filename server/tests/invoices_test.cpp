@@ -6,6 +6,7 @@
 
 #include "billing/money.h"
 #include "billing_fixture.h"
+#include "services/project_totals.h"
 #include "storage/entry_store.h"
 
 namespace kes::server::testing {
@@ -238,7 +239,7 @@ TEST(Invoices, ADraftStopsAtFiveHundredLines) {
             e.ended_at = e.started_at + 900;
             e.rate = 10'000;
             e.reviewed = true;
-            ids.push_back(store::insert_entry(*db, workspace, e, e.ended_at));
+            ids.push_back(project_totals::insert_entry(*db, workspace, e, e.ended_at));
         }
         tx.commit();
     }

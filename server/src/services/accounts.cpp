@@ -3,6 +3,7 @@
 #include "auth/tokens.h"
 #include "storage/delivery_store.h"
 #include "services/demo_billing.h"
+#include "services/project_totals.h"
 #include "storage/demo_seed.h"
 #include "util/crypto.h"
 
@@ -120,6 +121,7 @@ DemoSignIn demo_sign_in(db::Connection& db, Seconds now) {
     db::Transaction tx(db);
     DemoSignIn result;
     result.workspace_id = seed_demo_workspace(db, now);
+    project_totals::rebuild(db, result.workspace_id);  // the seed writes its entries directly
     seed_demo_billing(db, result.workspace_id, now);
     const std::string user_id =
         store::insert_user(db, "demo-" + new_uuid() + "@demo.kestrum.invalid", "Demo Developer", result.workspace_id, now);

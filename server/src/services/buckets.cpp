@@ -1,5 +1,6 @@
 #include "services/buckets.h"
 
+#include "services/project_totals.h"
 #include "storage/entry_store.h"
 #include "storage/work_store.h"
 
@@ -35,7 +36,7 @@ void cover_waiting_work(db::Connection& db, const std::string& ws, const std::st
         const std::int64_t covered = cover_entry(db, ws, project_id, entry.id, uncovered, now);
         if (covered == 0) break;
         entry.covered_seconds += covered;
-        store::update_entry(db, ws, entry);
+        project_totals::update_entry(db, ws, entry);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "services/entries.h"
 
 #include "services/buckets.h"
+#include "services/project_totals.h"
 #include "services/worked_time.h"
 #include "services/work.h"
 #include "storage/accounts_store.h"
@@ -68,7 +69,7 @@ Outcome<std::string> create(db::Connection& db, const std::string& ws, const New
     e.overlap = !overlaps.empty();
     e.id = new_uuid();
     cover(db, ws, project->model, e, now);
-    auto id = store::insert_entry(db, ws, e, now);
+    auto id = project_totals::insert_entry(db, ws, e, now);
     store::mark_overlap(db, ws, overlaps);
     if (tx) tx->commit();
     return id;
@@ -89,7 +90,7 @@ Outcome<ChangeResult> change(db::Connection& db, const std::string& ws, const st
     if (input.remove) {
         const auto neighbours = store::overlapping_entries(db, ws, entry->started_at, entry->ended_at, id);
         uncover(db, ws, *entry, "Work removed", now);
-        store::delete_entry(db, ws, id);
+        project_totals::delete_entry(db, ws, id);
         store::refresh_overlap(db, ws, neighbours);
         tx.commit();
         result.deleted = true;
@@ -109,8 +110,8 @@ Outcome<ChangeResult> change(db::Connection& db, const std::string& ws, const st
         entry->ended_at = at;
         entry->covered_seconds = earlier;
         entry->version += 1;
-        store::update_entry(db, ws, *entry);
-        result.new_entry_id = store::insert_entry(db, ws, second, now);
+        project_totals::update_entry(db, ws, *entry);
+        result.new_entry_id = project_totals::insert_entry(db, ws, second, now);
         if (later > 0) buckets::move_coverage(db, ws, entry->id, second.id, later, now);
         auto touched = store::overlapping_entries(db, ws, entry->started_at, second.ended_at, "");
         store::refresh_overlap(db, ws, touched);
@@ -144,7 +145,7 @@ Outcome<ChangeResult> change(db::Connection& db, const std::string& ws, const st
         entry->overage_decision = *input.overage_decision;
     }
     entry->version += 1;
-    store::update_entry(db, ws, *entry);
+    project_totals::update_entry(db, ws, *entry);
     store::refresh_overlap(db, ws, former_neighbours);
     tx.commit();
     return result;

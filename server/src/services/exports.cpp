@@ -6,6 +6,7 @@
 #include "billing/time_charge.h"
 #include "services/csv.h"
 #include "services/invoices.h"
+#include "services/project_totals.h"
 #include "storage/accounts_store.h"
 #include "storage/bucket_store.h"
 #include "storage/entry_store.h"
@@ -24,7 +25,7 @@ std::string time_csv(db::Connection& db, const std::string& ws) {
                                "invoice_id"});
     for (const auto& v : store::all_entries(db, ws)) {
         const auto& e = v.entry;
-        const auto charge = billing::time_charge(store::time_work(e, v.model), rounding);
+        const auto charge = billing::time_charge(project_totals::time_work(e, v.model), rounding);
         out += csv_row({e.id, v.client_name, v.project_name, e.description, format_timestamp(e.started_at),
                         format_timestamp(e.ended_at), std::to_string(e.ended_at - e.started_at),
                         std::to_string(charge.billed_seconds), std::to_string(e.rate), std::to_string(charge.amount),

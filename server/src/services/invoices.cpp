@@ -6,6 +6,7 @@
 
 #include "billing/money.h"
 #include "billing/time_charge.h"
+#include "services/project_totals.h"
 #include "storage/accounts_store.h"
 #include "storage/agreement_store.h"
 #include "storage/bucket_store.h"
@@ -168,7 +169,7 @@ Outcome<void> choose_items(db::Connection& db, const std::string& ws, const Draf
 }
 
 void release_sources(db::Connection& db, const std::string& ws, const std::string& invoice_id) {
-    store::set_entries_invoice(db, ws, store::entries_on_invoice(db, ws, invoice_id), std::nullopt);
+    project_totals::set_entries_invoice(db, ws, store::entries_on_invoice(db, ws, invoice_id), std::nullopt);
     for (const auto& source : store::invoice_sources(db, invoice_id)) {
         if (source.kind == "milestone") {
             const auto m = store::find_milestone(db, ws, source.source_id);
@@ -253,7 +254,7 @@ Outcome<std::string> create_draft(db::Connection& db, const std::string& ws, con
     invoice.created_at = now;
     store::insert_invoice(db, ws, invoice, line_rows, source_rows);
 
-    store::set_entries_invoice(db, ws, chosen.entries, invoice.id);
+    project_totals::set_entries_invoice(db, ws, chosen.entries, invoice.id);
     for (const auto& id : chosen.milestone_ids) store::set_milestone_invoice(db, ws, id, invoice.id);
     for (const auto& id : chosen.bucket_ids) store::set_bucket_invoice(db, ws, id, invoice.id);
     for (const auto& id : chosen.period_ids) store::set_period_invoice(db, ws, id, invoice.id);

@@ -1,5 +1,6 @@
 #include "services/settings.h"
 
+#include "services/project_totals.h"
 #include "storage/review_store.h"
 
 namespace kes::server::settings {
@@ -12,6 +13,8 @@ Outcome<void> update(db::Connection& db, const std::string& ws, store::Workspace
     const auto current = store::find_workspace(db, update.id);
     if (!current) return not_found("This workspace was not found.");
     store::update_workspace(db, update);
+    // Unbilled values round each entry to the workspace's increment.
+    if (current->rounding_minutes != update.rounding_minutes) project_totals::rebuild(db, ws);
     tx.commit();
     return {};
 }

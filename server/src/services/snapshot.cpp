@@ -15,6 +15,7 @@
 #include "storage/invoice_store.h"
 #include "storage/milestone_store.h"
 #include "storage/payment_store.h"
+#include "storage/project_totals_store.h"
 #include "storage/review_store.h"
 #include "util/json_writer.h"
 #include "util/timestamp_text.h"

@@ -6,6 +6,7 @@
 #include "billing/invoice_figures.h"
 #include "billing/money.h"
 #include "billing/time_charge.h"
+#include "services/project_totals.h"
 
 namespace kes::server {
 
@@ -33,7 +34,7 @@ SnapshotFigures snapshot_figures(const SnapshotRows& rows, std::int64_t from_day
         if (project == project_by_id.end()) continue;  // cannot happen: entries keep their project
         const auto client = client_by_id.find(project->second->client_id);
         if (client == client_by_id.end()) continue;
-        const auto charge = billing::time_charge(store::time_work(e, project->second->model), workspace.rounding_minutes);
+        const auto charge = billing::time_charge(project_totals::time_work(e, project->second->model), workspace.rounding_minutes);
         const bool billable = billing::counts_as_billable(charge.treatment);
         const std::int64_t actual = e.ended_at - e.started_at;
         if (e.started_at < to && e.ended_at > from) work.push_back({e.started_at, e.ended_at, billable});

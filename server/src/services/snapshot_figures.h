@@ -15,6 +15,7 @@
 #include "services/metrics.h"
 #include "storage/accounts_store.h"
 #include "storage/entry_store.h"
+#include "storage/project_totals_store.h"
 #include "storage/invoice_store.h"
 #include "storage/payment_store.h"
 #include "storage/work_store.h"

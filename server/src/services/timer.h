@@ -7,7 +7,7 @@
 #include <string>
 
 #include "domain.h"
-#include "storage/entry_store.h"
+#include "storage/timer_store.h"
 
 namespace kes::server::timer {
 

@@ -1,7 +1,6 @@
 #include "storage/accounts_store.h"
 
 #include "db/columns.h"
-#include "storage/entry_store.h"
 #include "util/crypto.h"
 
 namespace kes::server::store {
@@ -148,11 +147,8 @@ std::string insert_workspace(db::Connection& db, const WorkspaceRow& w, Seconds 
 }
 
 void update_workspace(db::Connection& db, const WorkspaceRow& w) {
-    const auto before = find_workspace(db, w.id);
     static const std::string sql = kWorkspaceFields.update_sql("workspaces", "id = ?");
     db.exec(sql, kWorkspaceFields.values(w), w.id);
-    // Unbilled values round each entry to the workspace's increment.
-    if (before && before->rounding_minutes != w.rounding_minutes) rebuild_project_totals(db, w.id);
 }
 
 std::optional<WorkspaceRow> find_workspace(db::Connection& db, const std::string& id) {

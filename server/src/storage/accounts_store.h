@@ -77,7 +77,6 @@ void set_user_workspace(db::Connection& db, const std::string& user_id, const st
 [[nodiscard]] std::optional<std::string> user_workspace(db::Connection& db, const std::string& user_id);
 
 std::string insert_workspace(db::Connection& db, const WorkspaceRow& workspace, Seconds now);
-// Also rebuilds the project totals when the rounding changes.
 void update_workspace(db::Connection& db, const WorkspaceRow& workspace);
 [[nodiscard]] std::optional<WorkspaceRow> find_workspace(db::Connection& db, const std::string& id);
 

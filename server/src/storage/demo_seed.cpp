@@ -5,6 +5,7 @@
 
 #include "storage/accounts_store.h"
 #include "storage/entry_store.h"
+#include "storage/timer_store.h"
 #include "storage/review_store.h"
 #include "storage/session_store.h"
 #include "storage/work_store.h"

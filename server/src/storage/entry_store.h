@@ -1,15 +1,12 @@
 #pragma once
-// Storage of time entries and the workspace timer, scoped by workspace id.
-// Every change of an entry goes through insert_entry, update_entry and
-// delete_entry: they keep the stored project totals in step, inside the
-// caller's transaction. Code that changes entries another way (or changes a
-// workspace's rounding) must call rebuild_project_totals.
+// Storage of time entries, scoped by workspace id. The services write entries
+// through project_totals (services/project_totals.h), which keeps the stored
+// project totals in step with them.
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "billing/time_charge.h"
 #include "db/database.h"
 #include "util/time.h"
 
@@ -42,8 +39,6 @@ struct EntryView {
     std::string model;
 };
 
-// The entry as its charge is figured; `model` is its project's.
-[[nodiscard]] billing::TimeWork time_work(const EntryRow& e, std::string_view model);
 
 std::string insert_entry(db::Connection& db, const std::string& workspace_id, const EntryRow& e, Seconds now);
 // Writes every field and sets the stored version to e.version.
@@ -65,8 +60,7 @@ void mark_overlap(db::Connection& db, const std::string& workspace_id, const std
 [[nodiscard]] std::vector<EntryRow> entries_for_period(db::Connection& db, const std::string& workspace_id,
                                                        Seconds from, Seconds to);
 
-// Puts the entries on an invoice, or (nullopt) releases them, keeping the
-// projects' unbilled value in step.
+// Puts the entries on an invoice, or (nullopt) releases them.
 void set_entries_invoice(db::Connection& db, const std::string& workspace_id, const std::vector<EntryRow>& entries,
                          const std::optional<std::string>& invoice_id);
 [[nodiscard]] std::vector<EntryRow> entries_on_invoice(db::Connection& db, const std::string& workspace_id,
@@ -78,47 +72,7 @@ void set_entries_invoice(db::Connection& db, const std::string& workspace_id, co
 // Reviewed, billable time on no invoice, of any date, oldest first.
 [[nodiscard]] std::vector<EntryRow> unbilled_reviewed_entries(db::Connection& db, const std::string& workspace_id);
 
-struct ProjectTotals {
-    std::string project_id;
-    std::int64_t actual_seconds = 0;
-    std::int64_t billable_seconds = 0;
-    std::int64_t eligible_value = 0;  // unallocated hourly work, cents
-};
-// The stored lifetime totals of the workspace's projects that have entries.
-[[nodiscard]] std::vector<ProjectTotals> project_totals(db::Connection& db, const std::string& workspace_id);
-// Recomputes the workspace's project totals from its entries.
-void rebuild_project_totals(db::Connection& db, const std::string& workspace_id);
 
-struct TimerRow {
-    std::string id;
-    std::string project_id;
-    std::optional<std::string> task_id;
-    std::string description;
-    bool billable = true;
-    std::string state;  // "running", "paused" or "stopped"
-    Seconds started_at = 0;
-    std::optional<Seconds> segment_started_at;
-    std::int64_t accumulated_seconds = 0;
-    std::int64_t version = 0;
-};
-
-// A finished stretch of a timer's work, between a start or resume and a pause.
-struct TimerSegmentRow {
-    Seconds started_at = 0;
-    Seconds ended_at = 0;
-};
-
-// The workspace's timer row, whatever its state.
-[[nodiscard]] std::optional<TimerRow> find_timer(db::Connection& db, const std::string& workspace_id);
-// Inserts or replaces the workspace's one timer row.
-void save_timer(db::Connection& db, const std::string& workspace_id, const TimerRow& timer);
-// The finished segments of the timer `timer_id`, oldest first.
-[[nodiscard]] std::vector<TimerSegmentRow> timer_segments(db::Connection& db, const std::string& workspace_id,
-                                                          const std::string& timer_id);
-void add_timer_segment(db::Connection& db, const std::string& workspace_id, const std::string& timer_id,
-                       const TimerSegmentRow& segment);
-// Forgets the segments of every timer of the workspace (its work has been recorded).
-void clear_timer_segments(db::Connection& db, const std::string& workspace_id);
 // Recomputes the overlap flag of each entry from the entries stored now.
 void refresh_overlap(db::Connection& db, const std::string& workspace_id, const std::vector<std::string>& ids);
 
