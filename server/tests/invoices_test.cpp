@@ -6,11 +6,37 @@
 
 #include "billing/money.h"
 #include "billing_fixture.h"
+#include "payment_fixture.h"
 #include "services/project_totals.h"
 #include "storage/entry_store.h"
 
 namespace kes::server::testing {
 namespace {
+
+TEST(Invoices, ClientsWithoutTermsOfTheirOwnTakeTheWorkspacesTerms) {
+    TestServer server;
+    Billing b(server);
+    {
+        auto db = server.app().pool().acquire();
+        db->exec("UPDATE workspaces SET payment_terms = 45 WHERE id = ?", b.workspace());
+    }
+    const auto own = b.post("/api/v1/clients", {{"name", "Own terms"}, {"email", "a@own.example"}, {"paymentTerms", 7}});
+    const auto plain = b.post("/api/v1/clients", {{"name", "No terms"}, {"email", "a@plain.example"}});
+    // An edit that leaves the terms out keeps them.
+    ASSERT_EQ(b.patch("/api/v1/clients/" + own, {{"name", "Own terms"}, {"email", "b@own.example"}}).status, 200);
+    const auto terms_of = [&](const std::string& id) { return find_by_id(b.snapshot()["clients"], id)["payment_terms"]; };
+    EXPECT_EQ(terms_of(own), 7);
+    EXPECT_EQ(terms_of(plain), 45);
+
+    b.client = plain;
+    const auto project = b.project("hourly", 10'000, 0);
+    const auto entry = b.work(project, "2026-03-02T09:00:00Z", 3600);
+    const auto draft = b.draft({{"clientId", plain}, {"timeEntryIds", {entry}}});
+    ASSERT_EQ(draft.status, 201) << draft.text;
+    const auto due = *parse_timestamp(b.invoice(draft.body["id"])["invoice"]["due_at"].get<std::string>());
+    const auto today = *parse_timestamp(format_date(local_day("America/New_York", wall_now())) + "T00:00:00Z");
+    EXPECT_EQ(due - today, 45 * 86400 + 12 * 3600);
+}
 
 TEST(Invoices, ADraftBillsExactlyItsSourcesAndLocksThem) {
     TestServer server;

@@ -12,12 +12,18 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <openssl/evp.h>
 
 #include "mail/mail_message.h"
 #include "pdf/invoice_paper.h"
 #include "pdf_text.h"
+#include "services/deliveries.h"
+#include "services/digests.h"
+#include "services/issuance.h"
+#include "temp_dir.h"
+#include "util/crypto.h"
 #include "payment_fixture.h"
 #include "test_server.h"
 
@@ -34,10 +40,12 @@ TEST(MailMessage, TheWireFormHasCrlfLinesAndHeadersCannotBeInjected) {
     EXPECT_TRUE(payload.starts_with("Date: Tue, 15 Dec 2026 10:00:00 +0000\r\nFrom: books@studio.example\r\n"));
 }
 
-// Speaks just enough SMTP for one client at a time; keeps what it was sent.
+// Speaks just enough SMTP for one client at a time, one client per entry of
+// `refusals` (true: that client's recipient is refused); keeps what it was sent.
 class FakeSmtp {
 public:
-    explicit FakeSmtp(bool refuse_recipient) : refuse_(refuse_recipient), fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    explicit FakeSmtp(bool refuse_recipient) : FakeSmtp(std::vector<bool>{refuse_recipient}) {}
+    explicit FakeSmtp(std::vector<bool> refusals) : refusals_(std::move(refusals)), fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -46,7 +54,9 @@ public:
         socklen_t size = sizeof address;
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
         port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve_one(); });
+        thread_ = std::thread([this] {
+            for (const bool refuse : refusals_) serve_one(refuse);
+        });
     }
     ~FakeSmtp() {
         ::shutdown(fd_, SHUT_RDWR);
@@ -57,14 +67,14 @@ public:
     FakeSmtp& operator=(const FakeSmtp&) = delete;
 
     [[nodiscard]] std::string url() const { return "smtp://127.0.0.1:" + std::to_string(port_); }
-    // What the client sent, once it has hung up.
+    // What the clients sent, once all of them have hung up.
     const std::string& transcript() {
         if (thread_.joinable()) thread_.join();
         return transcript_;
     }
 
 private:
-    void serve_one() {
+    void serve_one(bool refuse) {
         const int client = ::accept(fd_, nullptr, nullptr);
         if (client < 0) return;
         const auto say = [&](const std::string& text) { ::send(client, text.data(), text.size(), MSG_NOSIGNAL); };
@@ -91,7 +101,7 @@ private:
                 } else if (line.starts_with("MAIL FROM")) {
                     say("250 ok\r\n");
                 } else if (line.starts_with("RCPT TO")) {
-                    say(refuse_ ? "550 no such mailbox\r\n" : "250 ok\r\n");
+                    say(refuse ? "550 no such mailbox\r\n" : "250 ok\r\n");
                 } else if (line == "DATA") {
                     in_data = true;
                     say("354 go on\r\n");
@@ -105,7 +115,7 @@ private:
         ::close(client);
     }
 
-    bool refuse_;
+    std::vector<bool> refusals_;
     int fd_;
     int port_ = 0;
     std::thread thread_;
@@ -273,6 +283,139 @@ TEST(Mail, TheOutboxKeepsTheInvoiceMailWithItsAttachment) {
     EXPECT_NE(log.find("outbox mail to ap@ledger.example: Invoice INV-0001 from "), std::string::npos) << log;
     EXPECT_NE(log.find("Amount due: $100.00 USD"), std::string::npos) << log;
     EXPECT_NE(log.find("attached: kestrum-invoice-INV-0001.pdf (application/pdf, "), std::string::npos) << log;
+}
+
+// Carries out the approved operations the way the server's worker does, mail included.
+void issue_with_mail(TestServer& server) {
+    auto db = server.app().pool().acquire();
+    const auto providers = providers::standard_providers({});
+    const issuance::SendMail send = [&](const mail::MailMessage& message, const std::string& id) {
+        (void)deliveries::deliver(*db, server.app().mailer(), id, message, wall_now(), [](const std::string&) {});
+    };
+    while (issuance::run_next(*db, providers, wall_now(), server.app_url(), send)) {
+    }
+}
+
+std::vector<std::string> mail_events(Payments& p, const std::string& invoice_id) {
+    std::vector<std::string> events;
+    const auto detail = p.invoice(invoice_id);
+    for (const auto& e : detail["timeline"]) {
+        if (e["action"].get<std::string>().starts_with("email.")) events.push_back(e["action"]);
+    }
+    return events;
+}
+
+TEST(Mail, ARefusedInvoiceMailIsAFailureOnTheTimelineAndARetrySendsItAgainOnce) {
+    FakeSmtp smtp(std::vector<bool>{true, false});
+    TestServer server(true, "", {}, {}, mail_through(smtp));
+    Payments p(server);
+    const auto id = p.draft_invoice();
+    ASSERT_EQ(p.approve(id).status, 200);
+    issue_with_mail(server);
+    EXPECT_EQ(mail_events(p, id), std::vector<std::string>{"email.failed"});
+
+    auto list = server.get("/api/v1/operations", bearer(p.token)).body["delivery"];
+    std::string delivery;
+    for (const auto& d : list) {
+        if (d["kind"] == "invoice") delivery = d["id"];
+    }
+    ASSERT_FALSE(delivery.empty()) << list.dump();
+    const auto retry = [&](const std::string& key) {
+        return server.post("/api/v1/delivery/" + delivery + "/retry", Json::object(), bearer(p.token, key));
+    };
+    const auto again = retry("retry-click-1");
+    ASSERT_EQ(again.status, 200) << again.text;
+    EXPECT_EQ(again.body["state"], "sent");
+    EXPECT_TRUE(again.body["error_code"].is_null());
+    // The same click replays its answer; another click finds nothing failed.
+    EXPECT_EQ(retry("retry-click-1").body, again.body);
+    EXPECT_EQ(retry("retry-click-2").status, 409);
+
+    const auto& transcript = smtp.transcript();
+    const auto second_session = transcript.find("MAIL FROM", transcript.find("MAIL FROM") + 1);
+    ASSERT_NE(second_session, std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("RCPT TO:<ap@ledger.example>", second_session), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("Subject: Invoice ", second_session), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("application/pdf", second_session), std::string::npos) << "the PDF goes again";
+    EXPECT_NE(transcript.find("/pay/", second_session), std::string::npos) << "with a working private link";
+    EXPECT_EQ(mail_events(p, id), (std::vector<std::string>{"email.failed", "email.sent"}));
+    EXPECT_EQ(p.count("SELECT COUNT(*) FROM deliveries WHERE id = ? AND state = 'sent'", delivery), 1);
+}
+
+TEST(Mail, ARetryIsRefusedForWhatCannotBeSentAgain) {
+    TestServer server(true, "", {}, {}, [](Options& o) { o.quiet = true; });
+    Payments p(server);
+    const auto ws = p.workspace();
+    auto db = server.app().pool().acquire();
+    const auto failed = [&](const char* kind) {
+        const auto id = new_uuid();
+        db->exec("INSERT INTO deliveries (id, workspace_id, kind, recipient, subject, state, error_code, created_at) "
+                 "VALUES (?, ?, ?, 'x@example.com', 'S', 'failed', 'MAIL_FAILED', 1)",
+                 id, ws, kind);
+        return id;
+    };
+    const auto retry = [&](const std::string& id) {
+        return server.post("/api/v1/delivery/" + id + "/retry", Json::object(), bearer(p.token)).status;
+    };
+    EXPECT_EQ(retry(failed("sign_in_link")), 409) << "a sign-in link's token is not kept";
+    EXPECT_EQ(retry(failed("invoice")), 409) << "an invoice mail without its invoice";
+    EXPECT_EQ(retry(new_uuid()), 404);
+    db->exec("DELETE FROM notifications WHERE workspace_id = ?", ws);
+    EXPECT_EQ(retry(failed("digest")), 409) << "nothing needs attention";
+    EXPECT_EQ(p.count("SELECT COUNT(*) FROM deliveries WHERE workspace_id = ? AND state = 'failed'", ws), 3 + 1)
+        << "refused retries leave the failures as they were (the demo's own failed digest included)";
+}
+
+TEST(Digest, GoesOutOnceADayAfterNineInTheWorkspaceZoneAndNeverTwiceAcrossServers) {
+    kes::testing::TempDir data;
+    FakeSmtp smtp(std::vector<bool>{false, false});
+    const auto on_data = [&](Options& o) {
+        mail_through(smtp)(o);
+        o.quiet = true;
+        o.data_dir = data.path();
+    };
+    auto first = std::make_unique<TestServer>(true, "", providers::ProviderSettings{}, HttpLimits{}, on_data);
+    Payments p(*first);
+    const auto ws = p.workspace();
+    const auto day = *parse_date("2027-01-04");
+    const auto nine = local_midnight("America/New_York", day) + 9 * 3600;
+    const auto send_due = [&](TestServer& server, Seconds now) {
+        auto db = server.app().pool().acquire();
+        return digests::send_due(*db, server.app().mailer(), now, [](const std::string&) {});
+    };
+    const auto set_digest = [&](bool on) {
+        auto db = first->app().pool().acquire();
+        db->exec("UPDATE workspaces SET digest_enabled = ? WHERE id = ?", on, ws);
+    };
+
+    set_digest(false);
+    EXPECT_EQ(send_due(*first, nine + 60), 0u) << "off";
+    set_digest(true);
+    EXPECT_EQ(send_due(*first, nine - 1), 0u) << "08:59:59 in New York";
+    EXPECT_EQ(send_due(*first, nine), 1u);
+    {
+        TestServer second(true, "", {}, {}, on_data);
+        ASSERT_EQ(second.get("/api/config").status, 200);  // serving, so it stops cleanly
+        EXPECT_EQ(send_due(second, nine + 3600), 0u) << "another server on the same database";
+    }
+    first.reset();
+    TestServer restarted(true, "", {}, {}, on_data);
+    EXPECT_EQ(send_due(restarted, nine + 7200), 0u) << "after a restart";
+    {
+        auto db = restarted.app().pool().acquire();
+        db->exec("UPDATE notifications SET snoozed_until = ? WHERE workspace_id = ?", nine + 2 * 86400, ws);
+    }
+    EXPECT_EQ(send_due(restarted, nine + 86400), 0u) << "nothing needs attention the next day";
+    {
+        auto db = restarted.app().pool().acquire();
+        db->exec("UPDATE notifications SET snoozed_until = NULL WHERE workspace_id = ?", ws);
+    }
+    EXPECT_EQ(send_due(restarted, nine + 86400 + 60), 1u) << "something does, later that day";
+
+    const auto& transcript = smtp.transcript();
+    EXPECT_NE(transcript.find("RCPT TO:<hello@northwind.example>"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("Subject: Your daily attention list"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("Friday Close is ready"), std::string::npos) << transcript;
 }
 
 TEST(Mail, WithoutATransportTheOutboxLogsTheLinkOnce) {

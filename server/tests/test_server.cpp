@@ -16,6 +16,7 @@ TestServer::TestServer(bool demo, std::string ui_dir, providers::ProviderSetting
     options.payments = std::move(payments);
     // The tests run the worker themselves, so what they see after an approval is fixed.
     options.issuance_interval = std::chrono::hours(1);
+    options.digest_interval = std::chrono::hours(1);
     if (adjust) adjust(options);
     app_ = std::make_unique<App>(options);
     server_ = std::make_unique<HttpServer>(*app_, limits);

@@ -119,6 +119,7 @@ App::App(Options options)
     issuance_worker_ = std::make_unique<IssuanceWorker>(*pool_, log_, mailer_,
                                                          providers::standard_providers(options_.payments),
                                                          options_.app_url, options_.issuance_interval);
+    digest_clock_ = std::make_unique<DigestClock>(*pool_, log_, mailer_, options_.digest_interval);
 }
 
 void App::handle(const httplib::Request& request, httplib::Response& response) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/billing_clock.h"
+#include "app/digest_clock.h"
 #include "app/in_flight_keys.h"
 #include "app/issuance_worker.h"
 #include "app/log.h"
@@ -49,8 +50,9 @@ private:
     Router router_;
     InFlightKeys in_flight_;
     SignInLimits sign_in_limits_;
-    std::unique_ptr<BillingClock> billing_clock_;  // these two last: stopped before the pool goes
+    std::unique_ptr<BillingClock> billing_clock_;  // these three last: stopped before the pool goes
     std::unique_ptr<IssuanceWorker> issuance_worker_;
+    std::unique_ptr<DigestClock> digest_clock_;
 };
 
 // Sets the headers every reply carries (content policy, no sniffing, no framing).

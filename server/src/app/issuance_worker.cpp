@@ -8,6 +8,14 @@
 #include "services/issuance.h"
 
 namespace kes::server {
+namespace {
+
+Seconds unix_now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
 
 IssuanceWorker::IssuanceWorker(db::Pool& pool, Log& log, const mail::Mailer& mailer,
                                providers::ProviderFactory providers, std::string app_url,
@@ -20,18 +28,12 @@ IssuanceWorker::IssuanceWorker(db::Pool& pool, Log& log, const mail::Mailer& mai
               try {
                   auto lease = pool.acquire();
                   const issuance::SendMail send = [&](const mail::MailMessage& message, const std::string& id) {
-                      const auto sent = mailer.send(message);
-                      if (!sent) log.line("mail of delivery " + id + " failed: " + sent.error());
-                      const char* state = !sent ? "failed" : mailer.has_transport() ? "sent" : "outbox";
-                      deliveries::record_sending(*lease, id, state,
-                                                 sent ? std::nullopt : std::optional<std::string>("MAIL_FAILED"));
+                      (void)deliveries::deliver(*lease, mailer, id, message, unix_now(),
+                                                [&log](const std::string& line) { log.line(line); });
                   };
                   while (!stop.stop_requested() &&
                          issuance::run_next(*lease, providers,
-                                            std::chrono::duration_cast<std::chrono::seconds>(
-                                                std::chrono::system_clock::now().time_since_epoch())
-                                                .count(),
-                                            app_url, send)) {
+                                            unix_now(), app_url, send)) {
                   }
               } catch (const std::exception& e) {
                   // The operation's lease runs out and the next look takes it again.

@@ -32,6 +32,8 @@ struct Options {
     // How often the issuance worker looks for approved operations (tests that
     // run the worker themselves make it rare).
     std::chrono::milliseconds issuance_interval{1000};
+    // How often the daily digests are looked for (tests send them themselves).
+    std::chrono::seconds digest_interval{60};
     // --backup FILE: copy the database there and exit instead of serving.
     std::optional<std::filesystem::path> backup_to;
     // --smtp-url, --smtp-from, --smtp-user; the password comes from the

@@ -677,8 +677,22 @@ ALTER TABLE credentials ADD COLUMN signed_in_at INTEGER NOT NULL DEFAULT 0;
 UPDATE credentials SET signed_in_at = created_at;
 )sql";
 
-constexpr std::array<std::string_view, 8> kMigrations = {kMigration001, kMigration002, kMigration003, kMigration004,
-                                                         kMigration005, kMigration006, kMigration007, kMigration008};
+// An invoice's e-mail knows its invoice, so a retry can send it again and the
+// timeline hears how sending went; a workspace's daily digest is claimed per
+// local day, so no two servers or restarts send it twice.
+constexpr std::string_view kMigration009 = R"sql(
+ALTER TABLE deliveries ADD COLUMN invoice_id TEXT REFERENCES invoices(id) ON DELETE CASCADE;
+CREATE TABLE digest_days (
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  day TEXT NOT NULL,
+  claimed_at INTEGER NOT NULL,
+  PRIMARY KEY (workspace_id, day)
+);
+)sql";
+
+constexpr std::array<std::string_view, 9> kMigrations = {kMigration001, kMigration002, kMigration003,
+                                                         kMigration004, kMigration005, kMigration006,
+                                                         kMigration007, kMigration008, kMigration009};
 
 }  // namespace
 

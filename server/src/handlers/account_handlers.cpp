@@ -108,18 +108,15 @@ Outcome<Reply> magic_link(RequestContext& ctx) {
     }
     const auto issued = accounts::create_sign_in_link(ctx.db, *link, ctx.now);
     const auto url = ctx.options.app_url + "/api/auth/magic-link/verify?token=" + issued.token;
-    const auto sent = ctx.mail.send({link->email, "Your Kestrum sign-in link",
-                                     "Open this link to sign in to Kestrum:\n\n" + url +
-                                         "\n\nIt works once, for a short while. If you did not ask for it, ignore "
-                                         "this message.",
-                                     "",
-                                     {}});
-    if (!sent) {
-        deliveries::record_sending(ctx.db, issued.delivery_id, "failed", "MAIL_FAILED");
-        ctx.log("mail of delivery " + issued.delivery_id + " failed: " + sent.error());
-        return api_error(502, "MAIL_FAILED", "The sign-in link could not be sent. Try again in a moment.");
-    }
-    deliveries::record_sending(ctx.db, issued.delivery_id, ctx.mail.has_transport() ? "sent" : "outbox", std::nullopt);
+    const auto sent = deliveries::deliver(ctx.db, ctx.mail, issued.delivery_id,
+                                          {link->email, "Your Kestrum sign-in link",
+                                           "Open this link to sign in to Kestrum:\n\n" + url +
+                                               "\n\nIt works once, for a short while. If you did not ask for it, "
+                                               "ignore this message.",
+                                           "",
+                                           {}},
+                                          ctx.now, ctx.log);
+    if (!sent) return api_error(502, "MAIL_FAILED", "The sign-in link could not be sent. Try again in a moment.");
     return ok_reply();
 }
 
@@ -168,7 +165,8 @@ Outcome<Reply> operations(RequestContext& ctx) {
 }
 
 Outcome<Reply> retry_delivery(RequestContext& ctx) {
-    return ok_or(deliveries::retry(ctx.db, ctx.workspace(), ctx.principal->user_id, ctx.param(0), ctx.log));
+    return json_or(deliveries::retry(ctx.db, ctx.mail, ctx.options.app_url, ctx.workspace(), ctx.principal->user_id,
+                                     ctx.param(0), ctx.now, ctx.log));
 }
 
 }  // namespace

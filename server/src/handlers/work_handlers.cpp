@@ -11,18 +11,19 @@ namespace kes::server {
 namespace {
 
 // POST /api/v1/clients, PATCH /api/v1/clients/{id}
-Outcome<store::ClientRow> decode_client(const Json& body) {
+Outcome<work::ClientFields> decode_client(const Json& body) {
     Fields f(body);
     f.currency();
-    store::ClientRow c;
+    work::ClientFields fields;
+    auto& c = fields.client;
     c.name = f.trimmed("name", 1, 120);
     c.email = f.email("email");
     c.address = f.text("address", 2000);
     c.default_rate = f.nullish_money("defaultRate");
-    c.payment_terms = f.integer_or("paymentTerms", 0, 365, 14);
+    fields.payment_terms = f.nullish_integer("paymentTerms", 0, 365);
     c.color = f.color_or("color", "#9fab9a");
     KES_CHECK(f);
-    return c;
+    return fields;
 }
 
 // POST /api/v1/projects

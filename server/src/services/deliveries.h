@@ -1,7 +1,9 @@
 #pragma once
-// E-mail deliveries. No mail transport is configured on this server: every
-// message goes to the development outbox, which is the server log, and its
-// delivery is listed with the state "outbox". Runs its own transaction.
+// E-mail deliveries: each message is recorded as a delivery, handed to the
+// mailer outside any transaction, and its outcome written afterwards. With no
+// SMTP transport configured the mailer's development outbox takes the message
+// and the delivery is listed as "outbox". An invoice's mail also writes its
+// outcome to the invoice timeline. Every function runs its own transactions.
 
 #include <functional>
 #include <optional>
@@ -9,6 +11,7 @@
 
 #include "db/database.h"
 #include "domain.h"
+#include "mail/mailer.h"
 
 namespace kes::server::deliveries {
 
@@ -16,14 +19,22 @@ namespace kes::server::deliveries {
 // first, and the payment provider's webhook events.
 [[nodiscard]] Json operations(db::Connection& db, const std::string& workspace_id, const std::string& user_id);
 
-// Sends a failed delivery again; anything else was not lost and is refused
-// (409) so a mail is never sent twice. `outbox` receives the outbox line.
-[[nodiscard]] Outcome<void> retry(db::Connection& db, const std::string& workspace_id, const std::string& user_id,
-                                  const std::string& id, const std::function<void(const std::string&)>& outbox);
+// Hands a recorded delivery's message to the mailer and records the outcome:
+// "sent" (or "outbox") or "failed" with "MAIL_FAILED"; for an invoice's mail
+// the timeline gets "email.sent", "email.outbox" or "email.failed". Returns the
+// mailer's result. Call with no transaction open: sending takes a while.
+kes::Result<void> deliver(db::Connection& db, const mail::Mailer& mailer, const std::string& delivery_id,
+                          const mail::MailMessage& message, Seconds now,
+                          const std::function<void(const std::string&)>& log);
 
-// Records how sending a delivery went: "sent" through a transport, "outbox"
-// when it went to the development outbox, "failed" with its error code.
-void record_sending(db::Connection& db, const std::string& id, const std::string& state,
-                    const std::optional<std::string>& error_code);
+// Sends a failed delivery again, rebuilt from what it carries (the invoice with
+// a new private link under `app_url`, or today's attention list), and answers
+// the delivery's new row. Anything not
+// failed was not lost and is refused (409); two retries of one failure race
+// for it and only one sends. A sign-in link is never sent again: its token is
+// stored only as a hash, and a new link is one click away.
+[[nodiscard]] Outcome<Json> retry(db::Connection& db, const mail::Mailer& mailer, const std::string& app_url,
+                                  const std::string& workspace_id, const std::string& user_id, const std::string& id, Seconds now,
+                                  const std::function<void(const std::string&)>& log);
 
 }  // namespace kes::server::deliveries

@@ -6,6 +6,7 @@
 #include "services/invoice_mail.h"
 #include "services/portal.h"
 #include "storage/accounts_store.h"
+#include "storage/delivery_store.h"
 #include "storage/invoice_store.h"
 #include "util/crypto.h"
 
@@ -80,13 +81,8 @@ Settled settle(const Results& r) {
     return s;
 }
 
-// What the invoice's e-mail needs, read in the issuing transaction; the PDF is
-// rendered after it has committed, so the writer is not held for it.
 struct OutgoingMail {
-    store::InvoiceRow invoice;
-    std::vector<store::InvoiceLineRow> lines;
-    std::string zone;
-    std::string link_token;
+    InvoiceMail mail;
     std::string delivery_id;
 };
 
@@ -108,16 +104,9 @@ OutgoingMail issue_invoice(db::Connection& db, const std::string& ws, store::Inv
     }
     const auto subject = "Invoice " + *invoice.number + " from " + invoice.business.name;
     auto delivery_id = store::insert_delivery(db, ws, std::nullopt, "invoice", invoice.client.email, subject, "queued", now);
-    store::add_invoice_event(db, invoice.id, "email.sent", invoice.revision, now);
-    auto token = portal::replace_link(db, ws, invoice, now);
-    return {invoice, store::invoice_lines(db, invoice.id), invoice_documents::workspace_zone(db, ws), std::move(token),
-            std::move(delivery_id)};
-}
-
-mail::MailMessage invoice_message(const OutgoingMail& out, const std::string& app_url) {
-    const auto pay_url = app_url + "/pay/" + out.link_token;
-    return invoice_mail::compose(out.invoice, out.zone, pay_url,
-                                 invoice_documents::render(out.invoice, out.lines, out.zone, pay_url));
+    // The timeline hears of the e-mail once the mailer has taken or refused it.
+    store::set_delivery_invoice(db, delivery_id, invoice.id);
+    return {prepare_invoice_mail(db, ws, invoice, now), std::move(delivery_id)};
 }
 
 void apply(db::Connection& db, const std::string& ws, store::InvoiceRow& invoice, const Results& r, Seconds now,
@@ -165,6 +154,18 @@ void apply(db::Connection& db, const std::string& ws, store::InvoiceRow& invoice
 
 }  // namespace
 
+InvoiceMail prepare_invoice_mail(db::Connection& db, const std::string& ws, const store::InvoiceRow& invoice,
+                                 Seconds now) {
+    auto token = portal::replace_link(db, ws, invoice, now);
+    return {invoice, store::invoice_lines(db, invoice.id), invoice_documents::workspace_zone(db, ws), std::move(token)};
+}
+
+mail::MailMessage invoice_message(const InvoiceMail& mail, const std::string& app_url) {
+    const auto pay_url = app_url + "/pay/" + mail.link_token;
+    return invoice_mail::compose(mail.invoice, mail.zone, pay_url,
+                                 invoice_documents::render(mail.invoice, mail.lines, mail.zone, pay_url));
+}
+
 std::optional<store::OperationRow> claim_next(db::Connection& db, const std::string& claim_id, Seconds now,
                                               Seconds lease) {
     db::Transaction tx(db);
@@ -201,7 +202,7 @@ void carry_out(db::Connection& db, const providers::ProviderFactory& providers, 
         apply(db, ws, *invoice, results, now, mail);
     }
     tx.commit();
-    for (const auto& out : mail) send(invoice_message(out, app_url), out.delivery_id);
+    for (const auto& out : mail) send(invoice_message(out.mail, app_url), out.delivery_id);
 }
 
 bool run_next(db::Connection& db, const providers::ProviderFactory& providers, Seconds now, const std::string& app_url,

@@ -12,10 +12,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "domain.h"
 #include "mail/mail_message.h"
 #include "providers/payment_provider.h"
+#include "storage/invoice_store.h"
 #include "storage/payment_store.h"
 
 namespace kes::server::issuance {
@@ -26,6 +28,19 @@ inline constexpr Seconds kLease = 120;
 // Claims the next ready operation for `claim_id` (own transaction).
 [[nodiscard]] std::optional<store::OperationRow> claim_next(db::Connection& db, const std::string& claim_id,
                                                             Seconds now, Seconds lease = kLease);
+
+// What an issued invoice's e-mail needs, read in a transaction; the PDF is
+// rendered after it has committed, so the writer is not held for it.
+struct InvoiceMail {
+    store::InvoiceRow invoice;
+    std::vector<store::InvoiceLineRow> lines;
+    std::string zone;
+    std::string link_token;  // the client's new private link, which replaces any earlier one
+};
+[[nodiscard]] InvoiceMail prepare_invoice_mail(db::Connection& db, const std::string& ws,
+                                               const store::InvoiceRow& invoice, Seconds now);
+// The e-mail itself, with the PDF; `app_url` is where the private link leads.
+[[nodiscard]] mail::MailMessage invoice_message(const InvoiceMail& mail, const std::string& app_url);
 
 // Receives the e-mail of an issued invoice and the id of its delivery record,
 // after the issuing transaction has committed.

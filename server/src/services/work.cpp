@@ -2,20 +2,31 @@
 
 #include "services/agreements.h"
 #include "services/milestones.h"
+#include "storage/accounts_store.h"
 
 namespace kes::server::work {
 
-Outcome<std::string> create_client(db::Connection& db, const std::string& ws, store::ClientRow client, Seconds now) {
+Outcome<std::string> create_client(db::Connection& db, const std::string& ws, ClientFields fields, Seconds now) {
     db::Transaction tx(db);
+    auto& client = fields.client;
+    if (fields.payment_terms) {
+        client.payment_terms = *fields.payment_terms;
+    } else if (const auto workspace = store::find_workspace(db, ws)) {
+        client.payment_terms = workspace->payment_terms;
+    }
     auto id = store::insert_client(db, ws, client, now);
     tx.commit();
     return id;
 }
 
 Outcome<void> update_client(db::Connection& db, const std::string& ws, const std::string& id,
-                            store::ClientRow client) {
+                            ClientFields fields) {
+    auto& client = fields.client;
     client.id = id;
     db::Transaction tx(db);
+    const auto current = store::find_client(db, ws, id);
+    if (!current) return not_found("This client was not found.");
+    client.payment_terms = fields.payment_terms.value_or(current->payment_terms);
     if (!store::update_client(db, ws, client)) return not_found("This client was not found.");
     tx.commit();
     return {};

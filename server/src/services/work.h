@@ -9,11 +9,18 @@
 
 namespace kes::server::work {
 
-[[nodiscard]] Outcome<std::string> create_client(db::Connection& db, const std::string& ws, store::ClientRow client,
+// A client's fields as sent; payment terms left out are the workspace's for a
+// new client, and stay as they were for an edit.
+struct ClientFields {
+    store::ClientRow client;
+    std::optional<std::int64_t> payment_terms;
+};
+
+[[nodiscard]] Outcome<std::string> create_client(db::Connection& db, const std::string& ws, ClientFields fields,
                                                  Seconds now);
 // Replaces the editable fields of client `id`.
 [[nodiscard]] Outcome<void> update_client(db::Connection& db, const std::string& ws, const std::string& id,
-                                          store::ClientRow client);
+                                          ClientFields fields);
 // Refused while the workspace timer runs on one of the client's projects.
 [[nodiscard]] Outcome<void> archive_client(db::Connection& db, const std::string& ws, const std::string& id,
                                            Seconds now);

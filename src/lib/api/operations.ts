@@ -1,7 +1,7 @@
 import { queryOptions, useQuery } from "@tanstack/react-query";
 import { apiPost, apiRequest } from "../api-client";
 import { queryKeys, refreshMs } from "../query-client";
-import { acknowledgedReply, linkReply, operationsReply, type Operations } from "../schemas/account";
+import { acknowledgedReply, deliveryReply, linkReply, operationsReply, type Operations } from "../schemas/account";
 
 export function getOperations(): Promise<Operations> {
   return apiRequest("/api/v1/operations", operationsReply);
@@ -18,8 +18,9 @@ export function useOperations(enabled: boolean) {
   return useQuery({ ...operationsQueryOptions, enabled });
 }
 
-export function retryDelivery(deliveryId: string, key: string): Promise<unknown> {
-  return apiPost(`/api/v1/delivery/${encodeURIComponent(deliveryId)}/retry`, acknowledgedReply, {}, key);
+/** Sends a failed delivery again; the reply is its new row. */
+export function retryDelivery(deliveryId: string, key: string): Promise<Operations["delivery"][number]> {
+  return apiPost(`/api/v1/delivery/${encodeURIComponent(deliveryId)}/retry`, deliveryReply, {}, key);
 }
 
 export function connectStripe(key: string): Promise<{ url: string }> {

@@ -23,17 +23,19 @@ export const deviceSchema = z.object({
 export type Device = z.infer<typeof deviceSchema>;
 export const devicesReply = reply(z.array(deviceSchema), "connected devices");
 
+export const deliverySchema = z.object({
+  id: z.string(),
+  kind: z.string(),
+  /** "failed" offers a retry; every state shows as a badge. */
+  state: z.string(),
+  error_code: z.string().nullable(),
+  created_at: timestamp,
+});
+/** A retried delivery, with the outcome of sending it again. */
+export const deliveryReply = reply(deliverySchema, "the delivery's new state");
+
 export const operationsSchema = z.object({
-  delivery: z.array(
-    z.object({
-      id: z.string(),
-      kind: z.string(),
-      /** "failed" offers a retry; every state shows as a badge. */
-      state: z.string(),
-      error_code: z.string().nullable(),
-      created_at: timestamp,
-    }),
-  ),
+  delivery: z.array(deliverySchema),
   webhooks: z.array(
     z.object({ id: z.string(), event_type: z.string(), state: z.string(), error_code: z.string().nullable() }),
   ),

@@ -45,7 +45,8 @@ export const clientSchema = z.object({
   email: z.email(),
   address: z.string().max(2000).default(""),
   defaultRate: money.nullish(),
-  paymentTerms: z.number().int().min(0).max(365).default(14),
+  // Left out, the server uses the workspace's terms.
+  paymentTerms: z.number().int().min(0).max(365).optional(),
   color: color.default("#9fab9a"),
 });
 

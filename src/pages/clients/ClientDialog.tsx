@@ -4,6 +4,7 @@ import { Modal, ModalActions } from "../../components/ui/Modal";
 import { createClient, updateClient } from "../../lib/api/work";
 import { formError } from "../../lib/form-errors";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
+import { useWorkspace } from "../../lib/workspace-context";
 import { clientBody, clientFieldMessages, formFromClient, PAYMENT_TERMS_OPTIONS, type ClientForm, type ClientRecordFields } from "./client-form";
 
 /** The usual terms, plus a client's own when it has other terms. */
@@ -16,7 +17,8 @@ type EditedClient = ClientRecordFields & { id: string; color: string };
 
 /** Creates a client, or edits one when `client` is given. */
 export function ClientDialog({ client, onClose }: { client?: EditedClient; onClose: () => void }) {
-  const [form, setForm] = useState(() => formFromClient(client));
+  const { snapshot } = useWorkspace();
+  const [form, setForm] = useState(() => formFromClient(client, snapshot.workspace.payment_terms));
   const [invalid, setInvalid] = useState<unknown>(null);
   const save = useWorkspaceMutation({
     send: (body: object, key) => (client ? updateClient(client.id, body) : createClient(body, key)),

@@ -42,6 +42,10 @@ describe("clientBody", () => {
 
   it("reads a client back into the form", () => {
     const client = { name: "Northstar", email: "a@b.example", address: "1 Main St", default_rate: 12500, payment_terms: 30 };
-    expect(formFromClient(client)).toEqual({ name: "Northstar", email: "a@b.example", address: "1 Main St", rate: "125.00", paymentTerms: "30" });
+    expect(formFromClient(client, 45)).toEqual({ name: "Northstar", email: "a@b.example", address: "1 Main St", rate: "125.00", paymentTerms: "30" });
+  });
+
+  it("starts a new client on the workspace's payment terms", () => {
+    expect(formFromClient(undefined, 45).paymentTerms).toBe("45");
   });
 });

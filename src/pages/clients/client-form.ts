@@ -25,8 +25,9 @@ export interface ClientRecordFields {
   payment_terms: number;
 }
 
-export function formFromClient(client: ClientRecordFields | undefined): ClientForm {
-  if (!client) return { name: "", email: "", address: "", rate: "", paymentTerms: "14" };
+/** The form of an existing client, or of a new one on the workspace's payment terms. */
+export function formFromClient(client: ClientRecordFields | undefined, workspaceTerms: number): ClientForm {
+  if (!client) return { name: "", email: "", address: "", rate: "", paymentTerms: String(workspaceTerms) };
   return {
     name: client.name,
     email: client.email,

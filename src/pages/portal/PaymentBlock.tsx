@@ -11,7 +11,7 @@ import type { Portal } from "../../lib/schemas/invoices";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 import { amountDue } from "./amount-due";
 
-/** What is due and the way to pay it. */
+/** What is due and the way to pay it; the button names what will be collected. */
 export function PaymentBlock({ token, portal }: { token: string; portal: Portal }) {
   const { invoice } = portal;
   const paid = isSettled(invoice.collection_state);
@@ -30,7 +30,7 @@ export function PaymentBlock({ token, portal }: { token: string; portal: Portal 
     action = (
       <>
         <Button busy={pay.isPending && pay.variables === "success"} disabled={pay.isPending} onClick={() => pay.mutate("success")}>
-          Pay {formatMoney(invoice.total, true)} · demo
+          Pay {formatMoney(amountDue(invoice), true)} · demo
         </Button>
         <p className="fine-print">Demo only. No card details or real payment.</p>
         <button type="button" className="text-button" disabled={pay.isPending} onClick={() => pay.mutate("decline")}>
@@ -39,10 +39,18 @@ export function PaymentBlock({ token, portal }: { token: string; portal: Portal 
       </>
     );
   } else {
+    const url = invoice.provider_url;
     action = (
-      <Button disabled={!invoice.provider_url} onClick={() => invoice.provider_url && void openExternal(invoice.provider_url)}>
-        Pay securely with Stripe
-      </Button>
+      <>
+        <Button disabled={!url} aria-describedby={url ? undefined : "portal-no-payment-page"} onClick={() => url && void openExternal(url)}>
+          Pay securely with Stripe
+        </Button>
+        {url ? null : (
+          <p className="fine-print" id="portal-no-payment-page">
+            The payment page isn’t ready yet. Ask the sender to issue the invoice again, or check back shortly.
+          </p>
+        )}
+      </>
     );
   }
 

@@ -43,13 +43,13 @@ describe("the payment portal", () => {
     expect(screen.queryByText("AMOUNT DUE") !== null).toBe(!gone);
   });
 
-  it("asks for the remainder of a partly paid demo invoice, with the full total on the button", async () => {
+  it("asks for the remainder of a partly paid demo invoice, on the button too", async () => {
     servePortal(portalReading({}, { total: 162_375, paid_amount: 62_375, collection_state: "partial" }));
     renderWithClient(<Portal token="tok-1" />);
     const payment = await screen.findByRole("region", { name: "Payment" });
     expect(within(payment).getByText("$1,000.00")).toBeInTheDocument();
     expect(within(payment).getByText("Northwind · KES-0007")).toBeInTheDocument();
-    expect(within(payment).getByRole("button", { name: "Pay $1,623.75 · demo" })).toBeEnabled();
+    expect(within(payment).getByRole("button", { name: "Pay $1,000.00 · demo" })).toBeEnabled();
     expect(within(payment).getByText("Demo only. No card details or real payment.")).toBeInTheDocument();
   });
 
@@ -105,6 +105,14 @@ describe("the payment portal", () => {
     expect(open).toHaveBeenCalledWith("https://pay.example/inv", "_blank", "noopener,noreferrer");
     expect(screen.queryByRole("button", { name: /demo/ })).not.toBeInTheDocument();
     expect(screen.queryByRole("button", { name: "Simulate a declined payment" })).not.toBeInTheDocument();
+  });
+
+  it("says why a sandbox invoice without a payment page cannot be paid yet", async () => {
+    servePortal(portalReading({}, { provider: "stripe_test", provider_url: null }));
+    renderWithClient(<Portal token="tok-1" />);
+    const pay = await screen.findByRole("button", { name: "Pay securely with Stripe" });
+    expect(pay).toBeDisabled();
+    expect(pay).toHaveAccessibleDescription(/payment page isn’t ready yet/);
   });
 });
 

@@ -117,6 +117,27 @@ describe("the settings tabs", () => {
     expect(screen.queryByText("Overpayment · INV-0004")).toBeNull();
   });
 
+  it("retries a failed delivery once per click and shows the row's new outcome", async () => {
+    const row = { id: "m1", kind: "digest", state: "failed", error_code: "MAIL_FAILED", created_at: "2026-03-01T09:00:00Z" };
+    const state = { delivery: [row] };
+    const server = fakeServer({
+      "GET /api/v1/operations": () => json(200, { delivery: state.delivery, webhooks: [] }),
+      "POST /api/v1/delivery/m1/retry": () => {
+        state.delivery = [{ ...row, state: "sent", error_code: null }];
+        return json(200, state.delivery[0]);
+      },
+    });
+    renderInWorkspace(<Settings />, snapshot());
+    await userEvent.click(screen.getByRole("tab", { name: "Payment setup" }));
+    const failed = (await screen.findByText("MAIL_FAILED")).closest("li")!;
+    await userEvent.click(within(failed).getByRole("button", { name: "Retry delivery" }));
+    await vi.waitFor(() => expect(screen.queryByRole("button", { name: "Retry delivery" })).not.toBeInTheDocument());
+    expect(screen.queryByText("MAIL_FAILED")).not.toBeInTheDocument();
+    const retries = server.calls.filter((call) => call.path === "/api/v1/delivery/m1/retry");
+    expect(retries).toHaveLength(1);
+    expect(retries[0]?.headers["Idempotency-Key"]).toMatch(/^[0-9a-f-]{36}$/);
+  });
+
   it("revoking all sessions signs this device out and resets", async () => {
     window.sessionStorage.setItem(MANUAL_TIME_DRAFT_KEY, "{}");
     const server = fakeServer({
