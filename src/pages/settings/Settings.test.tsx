@@ -118,7 +118,7 @@ describe("the settings tabs", () => {
   });
 
   it("retries a failed delivery once per click and shows the row's new outcome", async () => {
-    const row = { id: "m1", kind: "digest", state: "failed", error_code: "MAIL_FAILED", created_at: "2026-03-01T09:00:00Z" };
+    const row = { id: "m1", kind: "digest", state: "failed", error_code: "MAIL_FAILED" as string | null, created_at: "2026-03-01T09:00:00Z" };
     const state = { delivery: [row] };
     const server = fakeServer({
       "GET /api/v1/operations": () => json(200, { delivery: state.delivery, webhooks: [] }),
