@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "calendar.h"
+
 namespace kes::cli {
 namespace {
 
@@ -45,14 +47,17 @@ const std::array<CommandForm, 11> forms = {{
      "becomes an entry). Without --project it uses the project this Git\n"
      "repository is linked to (kes link).\n"},
     {"stop", {}, {}, {}, "stop the timer and record its time",
-     "Usage: kes stop\n\nStops the workspace timer; its time becomes a time entry.\n"},
+     "Usage: kes stop\n\nStops the workspace timer; its time becomes a time entry, which kes stop prints.\n"},
     {"pause", {}, {}, {}, "pause the timer", "Usage: kes pause\n\nPauses the running workspace timer.\n"},
     {"resume", {}, {}, {}, "resume a paused timer", "Usage: kes resume\n\nResumes the paused workspace timer.\n"},
-    {"status", {}, {}, {}, "show the timer: running, paused or idle",
-     "Usage: kes status\n"
+    {"status", {}, {"json"}, {}, "show the timer: running, paused or idle",
+     "Usage: kes status [--json]\n"
      "\n"
      "Shows whether the workspace timer is running, paused or idle, its project\n"
-     "and the time worked, as the workspace counts it.\n"},
+     "and the time worked, as the workspace counts it.\n"
+     "\n"
+     "  --json   print {state, project_id, project, client, description,\n"
+     "           elapsed_seconds}, or {state: \"idle\"}, instead of a line\n"},
     {"context", {"since"}, {"subjects", "branches", "yes"}, {}, "upload this repository's commit metadata",
      "Usage: kes context [--since <YYYY-MM-DD>] [--subjects] [--branches] [--yes]\n"
      "\n"
@@ -60,12 +65,34 @@ const std::array<CommandForm, 11> forms = {{
      "exactly as it would be sent (identity, commit hashes and dates; no source\n"
      "code, diffs or paths), then uploads it to the workspace after you confirm.\n"
      "\n"
-     "  --since     commits since this date (default: seven days ago, UTC)\n"
+     "  --since     commits since the start of this day in the workspace's time\n"
+     "              zone (default: seven days ago)\n"
      "  --subjects  include commit subjects\n"
      "  --branches  include the current branch's name on the head commit\n"
      "  --yes       upload without asking (needed without a terminal)\n"},
     {"help", {}, {}, {}, "show the help of a command", "Usage: kes help [<command>]\n"},
 }};
+
+bool is_uuid(std::string_view text) {
+    if (text.size() != 36) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    return true;
+}
+
+// Mistakes in option values that the command line alone shows.
+Result<void> check_values(const Invocation& call) {
+    if (const std::string* project = call.value("project"); project && !is_uuid(*project)) {
+        return fail("--project takes a project id, such as 3f2b8c1e-5d4a-4b6e-9c7d-2a1e0f9b8c7d; kes projects lists them.");
+    }
+    if (const std::string* since = call.value("since"); since && !read_date(*since)) {
+        return fail("Use --since YYYY-MM-DD, a day that exists (\"" + *since + "\" is not one).");
+    }
+    return {};
+}
 
 std::string help_hint(std::string_view command) {
     return command.empty() ? "Run kes --help to see the commands."
@@ -161,6 +188,7 @@ Result<Invocation> parse_arguments(std::span<const std::string> args) {
             }
         }
     }
+    if (auto values = check_values(call); !values) return std::unexpected(std::move(values.error()));
     return call;
 }
 

@@ -1,6 +1,9 @@
 #include "calendar.h"
 
 #include <cstdio>
+#include <exception>
+
+#include <date/tz.h>
 
 namespace kes::cli {
 namespace {
@@ -25,6 +28,29 @@ std::string utc_date(SystemSeconds at, int day_offset) {
     std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
                   static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
     return text;
+}
+
+std::optional<std::chrono::year_month_day> read_date(std::string_view text) {
+    const auto year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
+    if (text.size() != 10 || !year || !month || !day || text[4] != '-' || text[7] != '-') return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
+                                           std::chrono::day(static_cast<unsigned>(*day))};
+    if (!date.ok()) return std::nullopt;
+    return date;
+}
+
+std::optional<SystemSeconds> start_of_day(std::chrono::year_month_day day, std::string_view zone) {
+    const date::time_zone* tz = nullptr;
+    try {
+        tz = date::locate_zone(std::string(zone));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const date::local_seconds midnight{std::chrono::sys_days(day).time_since_epoch()};
+    const auto info = tz->get_info(midnight);
+    if (info.result == date::local_info::nonexistent) return SystemSeconds(info.second.begin.time_since_epoch());
+    // Unique, or the earlier of two moments when the clock went back.
+    return SystemSeconds(midnight.time_since_epoch() - info.first.offset);
 }
 
 std::optional<SystemSeconds> parse_timestamp(std::string_view text) {

@@ -45,6 +45,22 @@ Result<std::optional<TimerView>> read_timer(const nlohmann::json& reply) {
     return std::optional<TimerView>(std::move(view));
 }
 
+nlohmann::json timer_json(const std::optional<TimerView>& timer) {
+    if (!timer) return {{"state", "idle"}};
+    return {{"state", timer->state},
+            {"project_id", timer->project_id},
+            {"project", timer->project_name},
+            {"client", timer->client_name},
+            {"description", timer->description},
+            {"elapsed_seconds", timer->elapsed_seconds}};
+}
+
+std::string describe_recorded(const TimerView& stopped) {
+    std::string line = "Recorded " + format_elapsed(stopped.elapsed_seconds) + " on " + stopped.project_name;
+    if (!stopped.client_name.empty()) line += " (" + stopped.client_name + ")";
+    return line + " as a time entry.";
+}
+
 std::string describe_timer(const std::optional<TimerView>& timer) {
     if (!timer) return "Idle: no timer is running.";
     std::string line = timer->state == "running" ? "Running  " : "Paused   ";

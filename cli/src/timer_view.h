@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 #include "kes/result.h"
 
@@ -26,6 +26,13 @@ struct TimerView {
 
 // Nothing when no timer runs; an error when the reply is not of that shape.
 [[nodiscard]] Result<std::optional<TimerView>> read_timer(const nlohmann::json& reply);
+
+// {"state": "idle"} or the timer's state, project, client, description and
+// elapsed seconds, for scripts (kes status --json).
+[[nodiscard]] nlohmann::json timer_json(const std::optional<TimerView>& timer);
+
+// What kes stop recorded, for example: Recorded 0:12:03 on Website redesign (Acme) as a time entry.
+[[nodiscard]] std::string describe_recorded(const TimerView& stopped);
 
 // For example: Running  0:12:03  Website redesign (Acme)  "Account permissions"
 [[nodiscard]] std::string describe_timer(const std::optional<TimerView>& timer);

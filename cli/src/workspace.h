@@ -28,6 +28,17 @@ public:
     // The snapshot of the UTC day of `now` (projects, timer, server time).
     [[nodiscard]] Result<nlohmann::json> snapshot(SystemSeconds now) const;
 
+    // The workspace's IANA time zone, from the snapshot.
+    [[nodiscard]] Result<std::string> time_zone(SystemSeconds now) const;
+
+    // Fails with the unreachable message when the workspace does not answer.
+    [[nodiscard]] Result<void> check_reachable() const;
+
+    // Tells the workspace to revoke the credential in use. Fails when it could
+    // not confirm that (no answer, or an error other than an already refused
+    // credential).
+    [[nodiscard]] Result<void> revoke_credential() const;
+
     // The project the repository `identity` is linked to; nothing when it is
     // not linked or linked to no project.
     [[nodiscard]] Result<std::optional<std::string>> linked_project(std::string_view identity) const;
@@ -45,6 +56,8 @@ public:
     [[nodiscard]] const Client& client() const { return client_; }
 
 private:
+    // "Cannot reach the workspace at URL: cause.", the same for every command.
+    [[nodiscard]] std::string cannot_reach(Unreachable cause) const;
     // Sends one request; a change carries a fresh idempotency key.
     [[nodiscard]] Result<nlohmann::json> call(std::string_view method, std::string_view path,
                                               const nlohmann::json* body = nullptr) const;

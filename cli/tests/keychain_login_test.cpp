@@ -52,7 +52,7 @@ TEST(KeychainLogin, LoginFromStandardInputKeepsTheCredentialForLaterCommands) {
         std::string message;
     };
     for (const auto& [input, message] : {
-             Case{"ks_not-a-real-credential", "kes: This device token is invalid, expired, or revoked.\n"},
+             Case{"ks_not-a-real-credential", "kes: This CLI credential is invalid, expired, or revoked.\n"},
              Case{"hello", "kes: That is not a Kestrum credential. Copy the CLI credential from Settings > Developer tools.\n"},
              Case{"  \n", "kes: No credential was given. Paste it at the prompt, or pipe it to kes login.\n"},
          }) {
@@ -68,6 +68,23 @@ TEST(KeychainLogin, LoginFromStandardInputKeepsTheCredentialForLaterCommands) {
     EXPECT_EQ(server.request("GET", "/api/session", credential).status, 401) << "logout revokes the credential";
     EXPECT_EQ(kes({"projects"}, on_bus()).exit_code, 1);
     EXPECT_EQ(kes({"logout"}, on_bus()).exit_code, 0) << "logging out twice is fine";
+
+    // A workspace that went away: the local credential still goes, and kes says
+    // that the workspace may still accept it.
+    std::string gone_url;
+    {
+        ServerProcess gone;
+        gone_url = gone.api_url();
+        const Tool on_gone(gone, "");
+        ASSERT_EQ(on_gone({"login"}, on_bus(gone.cli_credential(gone.demo_token()) + "\n")).exit_code, 0);
+    }
+    auto offline = Tool(gone_url, "")({"logout"}, on_bus());
+    EXPECT_EQ(offline.exit_code, 1);
+    EXPECT_EQ(offline.err, "kes: Removed the local CLI credential, but the workspace did not confirm its revocation, "
+                           "so it may still be valid. Cannot reach the workspace at " + gone_url +
+                               "/: connection refused (is the server running?). Revoke it under Settings > Developer "
+                               "tools > Connected devices.\n");
+    EXPECT_EQ(stored_token(gone_url, "com.kestrum.cli"), std::nullopt);
 }
 
 TEST(NoKeychain, LoginSaysWhatToInstallAndKestrumTokenStillWorks) {

@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "calendar.h"
 #include "kes/git_context.h"
 #include "tool_fixture.h"
 
@@ -28,6 +29,12 @@ protected:
                            " git commit -q --allow-empty -m " + shell_quote("Fix billing rounding " + std::to_string(i)));
         }
         return folder;
+    }
+
+    void commit_at(const std::filesystem::path& folder, cli::SystemSeconds at, const std::string& subject) {
+        const std::string when = "@" + std::to_string(at.time_since_epoch().count()) + "+0000";
+        sh(folder, "GIT_AUTHOR_DATE=" + when + " GIT_COMMITTER_DATE=" + when +
+                       " git commit -q --allow-empty -m " + shell_quote(subject));
     }
 
     std::vector<Json> projects() { return active_projects(server_.snapshot(desktop_)); }
@@ -151,6 +158,13 @@ TEST_F(ToolOnServer, TimerStartsOnTheLinkedProjectAndWalksThroughItsStates) {
 
     auto running = kes_({"status"});
     EXPECT_NE(running.out.find("Running"), std::string::npos);
+    auto running_json = kes_({"status", "--json"});
+    ASSERT_EQ(running_json.exit_code, 0) << running_json.err;
+    const auto status = Json::parse(running_json.out);
+    EXPECT_EQ(status["state"], "running");
+    EXPECT_EQ(status["project"], project_name);
+    EXPECT_EQ(status["description"], "Account permissions");
+    EXPECT_TRUE(status["elapsed_seconds"].is_number_integer());
     EXPECT_NE(running.out.find(project_name), std::string::npos);
     EXPECT_NE(running.out.find("\"Account permissions\""), std::string::npos);
 
@@ -172,7 +186,12 @@ TEST_F(ToolOnServer, TimerStartsOnTheLinkedProjectAndWalksThroughItsStates) {
 
     auto stopped = kes_({"stop"});
     ASSERT_EQ(stopped.exit_code, 0) << stopped.err;
-    EXPECT_EQ(stopped.out, "Idle: no timer is running.\n");
+    EXPECT_TRUE(stopped.out.starts_with("Recorded 0:00:0")) << stopped.out;
+    EXPECT_NE(stopped.out.find(" on " + other_name), std::string::npos) << stopped.out;
+    EXPECT_TRUE(stopped.out.ends_with(" as a time entry.\n")) << stopped.out;
+    auto idle_json = kes_({"status", "--json"});
+    ASSERT_EQ(idle_json.exit_code, 0) << idle_json.err;
+    EXPECT_EQ(Json::parse(idle_json.out), Json({{"state", "idle"}}));
     EXPECT_TRUE(server_.snapshot(desktop_)["timer"].is_null());
     auto stop_again = kes_({"stop"});
     EXPECT_EQ(stop_again.exit_code, 1);
@@ -221,10 +240,22 @@ TEST_F(ToolOnServer, ContextShowsThePreviewAndUploadsOnlyWhenConfirmed) {
     auto recent = kes_({"context", "--yes"}, {.folder = folder});
     ASSERT_EQ(recent.exit_code, 0) << recent.err;
     EXPECT_NE(recent.out.find("\"commits\": []"), std::string::npos);
+}
 
-    auto bad_date = kes_({"context", "--since", "2021/01/01"}, {.folder = folder});
-    EXPECT_EQ(bad_date.exit_code, 1);
-    EXPECT_EQ(bad_date.err, "kes: Use --since YYYY-MM-DD\n");
+// The named day counts from its start in the workspace's zone, not from this
+// machine's time of day on it: a commit at 00:30 in the zone is in, one at
+// 23:30 the evening before is out.
+TEST_F(ToolOnServer, SinceCountsFromTheStartOfTheDayInTheWorkspacesZone) {
+    const auto zone = server_.snapshot(desktop_)["workspace"]["timezone"].get<std::string>();
+    const auto start = *cli::start_of_day(*cli::read_date("2024-03-05"), zone);
+    const auto folder = repository("git@github.com:team/zones.git");
+    commit_at(folder, start - std::chrono::minutes(30), "before");
+    commit_at(folder, start + std::chrono::minutes(30), "after");
+    auto preview = kes_({"context", "--since", "2024-03-05", "--subjects"}, {.folder = folder});
+    const auto shown = Json::parse(preview.out.substr(0, preview.out.rfind('}') + 1));
+    std::vector<std::string> subjects;
+    for (const auto& c : shown["commits"]) subjects.push_back(c["subject"]);
+    EXPECT_EQ(subjects, std::vector<std::string>({"after"})) << zone;
 }
 
 TEST_F(ToolOnServer, CliCredentialCannotReachAnotherWorkspaceOrItsOwnMoneyAndSettings) {
@@ -279,11 +310,15 @@ TEST_F(ToolOnServer, WrongTokenAndUnreachableServerFailWithTheReason) {
         ServerProcess gone;
         closed_url = gone.api_url();
     }
-    for (const auto& args : std::vector<std::vector<std::string>>{{"projects"}, {"status"}, {"stop"}}) {
-        auto down = Tool(closed_url, credential_)(args);
+    // Every command names the address and the cause in the same words.
+    for (const auto& args : std::vector<std::vector<std::string>>{{"projects"}, {"status"}, {"stop"}, {"login"}}) {
+        auto down = Tool(closed_url, credential_)(args, {.input = credential_ + "\n"});
         EXPECT_EQ(down.exit_code, 1) << args[0];
-        EXPECT_EQ(down.err, "kes: Unable to reach your workspace. Input is preserved. Reconnect before retrying.\n");
+        EXPECT_EQ(down.err, "kes: Cannot reach the workspace at " + closed_url +
+                                "/: connection refused (is the server running?).\n") << args[0];
     }
+    auto nameless = Tool("https://kestrum-test.invalid", credential_)({"status"});
+    EXPECT_EQ(nameless.err, "kes: Cannot reach the workspace at https://kestrum-test.invalid/: name not found.\n");
 
     auto anonymous = Tool(server_, "")({"projects"});
     EXPECT_EQ(anonymous.exit_code, 1);
@@ -307,6 +342,11 @@ TEST(Tool, CommandLineMistakesExitWithUsage) {
              Case{{"projects", "--json=yes"}, "Unknown option \"--json=yes\""},
              Case{{"--json", "projects"}, "Give a command before its options"},
              Case{{"status", "-v"}, "Unknown option \"-v\""},
+             Case{{"start", "--project", "42"}, "--project takes a project id"},
+             Case{{"link", "--project", "3f2b8c1e-5d4a-4b6e-9c7d"}, "--project takes a project id"},
+             Case{{"context", "--since", "2021/01/01"}, "Use --since YYYY-MM-DD"},
+             Case{{"context", "--since", "2026-02-30"}, "Use --since YYYY-MM-DD, a day that exists"},
+             Case{{"context", "--since", "2026-13-45"}, "Use --since YYYY-MM-DD, a day that exists"},
          }) {
         auto run = kes(args);
         const auto label = args.empty() ? std::string("(none)") : args[0] + " …";

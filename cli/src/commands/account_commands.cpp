@@ -16,9 +16,15 @@ Result<void> run_login(const CommandEnvironment& env) {
         return fail("That is not a Kestrum credential. Copy the CLI credential from Settings > Developer tools.");
     }
     const auto& client = env.workspace.client();
+    // Why the workspace is out of reach, which the credential check alone cannot tell.
+    if (auto reached = env.workspace.check_reachable(); !reached) return reached;
     if (auto connected = client.connect(*credential); !connected) {
         if (connected.error() == keychain_unavailable_message) {
             return fail(connected.error() + " Without a keychain, set KESTRUM_TOKEN to the credential instead.");
+        }
+        // The tool's credential has one name wherever the user meets it.
+        if (connected.error() == refused_token_message) {
+            return fail("This CLI credential is invalid, expired, or revoked.");
         }
         return connected;
     }
@@ -34,8 +40,16 @@ Result<void> run_logout(const CommandEnvironment& env) {
         env.out << "Removed the stored credential. KESTRUM_TOKEN is set and stays valid.\n";
         return {};
     }
-    if (client.token()) client.send_sign_out();
+    // The local credential goes whatever the workspace says, so a device can
+    // always be disconnected; what the workspace could not confirm is said.
+    Result<void> revoked;
+    if (client.token()) revoked = env.workspace.revoke_credential();
     if (auto forgotten = client.forget_token(); !forgotten) return forgotten;
+    if (!revoked) {
+        return fail("Removed the local CLI credential, but the workspace did not confirm its revocation, so it may "
+                    "still be valid. " + revoked.error() + " Revoke it under Settings > Developer tools > Connected "
+                    "devices.");
+    }
     env.out << "Logged out of " << client.api_url().href() << ".\n";
     return {};
 }

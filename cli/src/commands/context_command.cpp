@@ -11,15 +11,23 @@
 namespace kes::cli {
 
 Result<void> run_context(const CommandEnvironment& env) {
-    const std::string* since_option = env.call.value("since");
-    const std::string since = since_option ? *since_option : utc_date(env.now, -7);
     // The identity first: it explains a missing repository or remote better
     // than the runner's message for the whole context.
     if (auto identity = repository_identity(env.folder); !identity) return std::unexpected(std::move(identity.error()));
-    auto context = git_context(env.folder, since,
-                               {.subjects = env.call.flag("subjects"), .branches = env.call.flag("branches")});
-    if (!context) return std::unexpected(std::move(context.error()));
     if (auto ok = env.workspace.check_credential(); !ok) return ok;
+    // The day counts from its start in the workspace's zone, as the workspace
+    // shows its days; the arguments were checked to hold a real date.
+    auto zone = env.workspace.time_zone(env.now);
+    if (!zone) return std::unexpected(std::move(zone.error()));
+    const std::string* since_option = env.call.value("since");
+    const std::string since = since_option ? *since_option : utc_date(env.now, -7);
+    const auto day = read_date(since);
+    const auto moment = day ? start_of_day(*day, *zone) : std::nullopt;
+    if (!moment) return fail("The workspace's time zone \"" + *zone + "\" is not known on this machine.");
+    auto context = git_context(env.folder, since,
+                               {.subjects = env.call.flag("subjects"), .branches = env.call.flag("branches")},
+                               moment->time_since_epoch().count());
+    if (!context) return std::unexpected(std::move(context.error()));
 
     const auto preview = to_json(*context);
     env.err << "Exactly what will be shared (no source code, diffs, file paths or environment files";

@@ -71,9 +71,11 @@ Result<void> run_start(const CommandEnvironment& env) {
 Result<void> run_stop(const CommandEnvironment& env) {
     auto timer = current_timer(env);
     if (!timer) return std::unexpected(std::move(timer.error()));
-    auto stopped = send(env, {{"action", "stop"}, {"version", *timer ? (*timer)->version : 0}});
-    if (stopped && *timer) env.err << "Recorded " << (*timer)->project_name << " as a time entry.\n";
-    return stopped;
+    // Without a timer the workspace answers with its own message.
+    auto reply = env.workspace.timer({{"action", "stop"}, {"version", *timer ? (*timer)->version : 0}});
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    if (*timer) env.out << describe_recorded(**timer) << '\n';
+    return {};
 }
 
 Result<void> run_pause(const CommandEnvironment& env) { return change(env, "pause"); }
@@ -82,6 +84,10 @@ Result<void> run_resume(const CommandEnvironment& env) { return change(env, "res
 Result<void> run_status(const CommandEnvironment& env) {
     auto timer = current_timer(env);
     if (!timer) return std::unexpected(std::move(timer.error()));
+    if (env.call.flag("json")) {
+        env.out << timer_json(*timer).dump(2) << '\n';
+        return {};
+    }
     env.out << describe_timer(*timer) << '\n';
     return {};
 }

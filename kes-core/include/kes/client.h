@@ -33,6 +33,9 @@ inline constexpr std::string_view keychain_unavailable_message =
     "The system keychain is unavailable. No token was saved. Install or unlock a keychain that offers the "
     "Secret Service: GNOME Keyring, KWallet, or KeePassXC with its Secret Service integration on.";
 
+// Client::connect's answer when the workspace refuses the pasted token.
+inline constexpr std::string_view refused_token_message = "This device token is invalid, expired, or revoked.";
+
 struct ClientOptions {
     // Where device tokens live; null means the system keychain.
     std::shared_ptr<Keychain> keychain;
@@ -48,6 +51,15 @@ struct ClientOptions {
     std::string extra_ca_file;
     std::chrono::milliseconds time_limit = std::chrono::seconds(25);
     std::size_t max_reply_bytes = std::size_t{64} << 20;
+};
+
+// Why a request got no answer, for callers that explain it (the command-line
+// tool); every cause reads as the same message otherwise.
+enum class Unreachable { refused, name_not_found, untrusted_certificate, timed_out, other };
+
+struct RequestFailure {
+    std::string message;  // as request() gives it
+    std::optional<Unreachable> unreachable;  // set when no answer came
 };
 
 class Client {
@@ -98,12 +110,20 @@ public:
     [[nodiscard]] Result<std::string> request_json(std::string_view method, std::string_view path,
                                                    const nlohmann::json* body = nullptr,
                                                    std::optional<std::string_view> key = std::nullopt) const;
+    // request, telling why when no answer came.
+    [[nodiscard]] std::expected<nlohmann::json, RequestFailure> attempt(
+        std::string_view method, std::string_view path, const nlohmann::json* body = nullptr,
+        std::optional<std::string_view> key = std::nullopt) const;
     // request_json, parsed.
     [[nodiscard]] Result<nlohmann::json> request(std::string_view method, std::string_view path,
                                                  const nlohmann::json* body = nullptr,
                                                  std::optional<std::string_view> key = std::nullopt) const;
 
 private:
+    [[nodiscard]] std::expected<std::string, RequestFailure> send_text(std::string_view method, std::string_view path,
+                                                                       const nlohmann::json* body,
+                                                                       std::optional<std::string_view> key) const;
+
     Client(Url api_url, std::string app_origin, std::shared_ptr<const HttpTransport> http,
            std::shared_ptr<Keychain> keychain, std::string token_service);
 

@@ -35,8 +35,12 @@ struct GitContextOptions {
     bool branches = false;
 };
 
+// With `since_moment` (seconds since the epoch), the commits since that moment
+// instead of since the date as Git reads it (that date at this machine's time
+// of day): the start of the day in the workspace's zone. The date is still checked.
 [[nodiscard]] Result<GitContext> git_context(const std::filesystem::path& folder, std::string_view since,
-                                             GitContextOptions options);
+                                             GitContextOptions options,
+                                             std::optional<long long> since_moment = std::nullopt);
 
 // Parses the output of the log command of `git_context` (valid UTF-8, as the
 // runner guarantees): one commit per line of fields split at byte 0x1F; lines

@@ -51,14 +51,24 @@ bool is_acceptable_json(std::string_view text) {
 
 constexpr std::string_view invalid_response = "The server returned an invalid response.";
 
+constexpr std::string_view unreachable_message =
+    "Unable to reach your workspace. Input is preserved. Reconnect before retrying.";
+
+std::unexpected<RequestFailure> failure(std::string message) { return std::unexpected(RequestFailure{std::move(message), {}}); }
+
+std::unexpected<RequestFailure> unreachable(Unreachable cause) {
+    return std::unexpected(RequestFailure{std::string(unreachable_message), cause});
+}
+
 }  // namespace
 
-Result<std::string> Client::request_text(std::string_view method, std::string_view path,
-                                         const nlohmann::json* body, std::optional<std::string_view> key) const {
-    if (!is_allowed_api_path(path)) return fail("Invalid API path.");
-    if (!is_allowed_method(method)) return fail("Unsupported method");
+std::expected<std::string, RequestFailure> Client::send_text(std::string_view method, std::string_view path,
+                                                             const nlohmann::json* body,
+                                                             std::optional<std::string_view> key) const {
+    if (!is_allowed_api_path(path)) return failure("Invalid API path.");
+    if (!is_allowed_method(method)) return failure("Unsupported method");
     auto url = resolve_api_path(api_url_, path);
-    if (!url) return std::unexpected(std::move(url.error()));
+    if (!url) return failure(std::move(url.error()));
 
     HttpRequest request{.method = method, .url = url->href(), .headers = {}, .json_body = std::nullopt};
     request.headers.push_back({"Origin", app_origin_});
@@ -69,15 +79,26 @@ Result<std::string> Client::request_text(std::string_view method, std::string_vi
     auto response = http_->send(request);
     if (!response) {
         switch (response.error()) {
-            case HttpFailure::interrupted: return fail("The server response was interrupted.");
-            case HttpFailure::too_large: return fail("The server response is too large.");
+            case HttpFailure::interrupted: return failure("The server response was interrupted.");
+            case HttpFailure::too_large: return failure("The server response is too large.");
+            case HttpFailure::refused: return unreachable(Unreachable::refused);
+            case HttpFailure::name_not_found: return unreachable(Unreachable::name_not_found);
+            case HttpFailure::untrusted_certificate: return unreachable(Unreachable::untrusted_certificate);
+            case HttpFailure::timed_out: return unreachable(Unreachable::timed_out);
             case HttpFailure::no_answer: break;
         }
-        return fail("Unable to reach your workspace. Input is preserved. Reconnect before retrying.");
+        return unreachable(Unreachable::other);
     }
     std::string text = decode_response_text(response->body, response->content_type);
-    if (response->status < 200 || response->status > 299) return fail(std::move(text));
+    if (response->status < 200 || response->status > 299) return failure(std::move(text));
     return text;
+}
+
+Result<std::string> Client::request_text(std::string_view method, std::string_view path,
+                                         const nlohmann::json* body, std::optional<std::string_view> key) const {
+    auto text = send_text(method, path, body, key);
+    if (!text) return fail(std::move(text.error().message));
+    return *std::move(text);
 }
 
 Result<std::string> Client::request_json(std::string_view method, std::string_view path,
@@ -87,13 +108,22 @@ Result<std::string> Client::request_json(std::string_view method, std::string_vi
     return text;
 }
 
+std::expected<nlohmann::json, RequestFailure> Client::attempt(std::string_view method, std::string_view path,
+                                                              const nlohmann::json* body,
+                                                              std::optional<std::string_view> key) const {
+    auto text = send_text(method, path, body, key);
+    if (!text) return std::unexpected(std::move(text.error()));
+    if (!is_acceptable_json(*text)) return failure(std::string(invalid_response));
+    auto value = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded()) return failure(std::string(invalid_response));
+    return value;
+}
+
 Result<nlohmann::json> Client::request(std::string_view method, std::string_view path,
                                        const nlohmann::json* body, std::optional<std::string_view> key) const {
-    auto text = request_json(method, path, body, key);
-    if (!text) return std::unexpected(std::move(text.error()));
-    auto value = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded()) return fail(std::string(invalid_response));
-    return value;
+    auto value = attempt(method, path, body, key);
+    if (!value) return fail(std::move(value.error().message));
+    return *std::move(value);
 }
 
 }  // namespace kes

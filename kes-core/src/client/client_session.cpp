@@ -17,7 +17,7 @@ Result<void> Client::connect(std::string_view token) const {
     auto response = http_->send(check);
     if (!response) return fail("Cannot reach the workspace");
     if (response->status < 200 || response->status > 299)
-        return fail("This device token is invalid, expired, or revoked.");
+        return fail(std::string(refused_token_message));
     return save_token(token);
 }
 

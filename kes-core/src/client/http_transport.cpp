@@ -45,6 +45,17 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     return size * count;
 }
 
+HttpFailure no_answer_cause(CURLcode result) {
+    switch (result) {
+        case CURLE_COULDNT_CONNECT: return HttpFailure::refused;
+        case CURLE_COULDNT_RESOLVE_HOST: return HttpFailure::name_not_found;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE: return HttpFailure::untrusted_certificate;
+        case CURLE_OPERATION_TIMEDOUT: return HttpFailure::timed_out;
+        default: return HttpFailure::no_answer;
+    }
+}
+
 struct SlistFree {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -189,7 +200,7 @@ std::expected<HttpResponse, HttpFailure> HttpTransport::send(const HttpRequest& 
 
     if (exchange.too_large) return std::unexpected(HttpFailure::too_large);
     if (result != CURLE_OK)
-        return std::unexpected(exchange.headers_complete ? HttpFailure::interrupted : HttpFailure::no_answer);
+        return std::unexpected(exchange.headers_complete ? HttpFailure::interrupted : no_answer_cause(result));
     return std::move(exchange.response);
 }
 

@@ -7,7 +7,8 @@
 // TLS sessions and DNS answers are shared through a share object with locks.
 // Threads: send() may run on any number of threads at once.
 // Errors: a request either has an answer, or failed before its headers were
-// complete (no answer), or broke off while its body was read (interrupted), or
+// complete (no answer: refused, name not found, certificate not trusted, time
+// limit, or another cause), or broke off while its body was read (interrupted), or
 // its body outgrew the settings' cap (too large).
 
 #include <array>
@@ -42,7 +43,8 @@ struct HttpResponse {
     std::string body;  // bytes as received
 };
 
-enum class HttpFailure { no_answer, interrupted, too_large };
+// No answer is told apart by its cause where libcurl names one.
+enum class HttpFailure { no_answer, refused, name_not_found, untrusted_certificate, timed_out, interrupted, too_large };
 
 struct HttpSettings {
     bool allow_http = false;

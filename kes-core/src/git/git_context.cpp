@@ -19,7 +19,7 @@ bool looks_like_date(std::string_view since) {
 }  // namespace
 
 Result<GitContext> git_context(const std::filesystem::path& folder, std::string_view since,
-                               GitContextOptions options) {
+                               GitContextOptions options, std::optional<long long> since_moment) {
     if (!looks_like_date(since)) return fail("Use --since YYYY-MM-DD");
 
     auto remote = git(folder, {"remote", "get-url", "origin"});
@@ -38,7 +38,8 @@ Result<GitContext> git_context(const std::filesystem::path& folder, std::string_
     }
 
     auto log = git(folder, {"--no-pager", "log", "--no-show-signature", "--max-count=100",
-                            "--since=" + std::string(since),
+                            since_moment ? "--since=@" + std::to_string(*since_moment)
+                                                 : "--since=" + std::string(since),
                             options.subjects ? "--format=%H%x1f%cI%x1f%s" : "--format=%H%x1f%cI", "--"});
     if (!log) return fail(log.error());
 

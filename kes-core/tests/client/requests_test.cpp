@@ -222,6 +222,34 @@ TEST_F(ClientOnServer, TheEnvironmentsCaFileMakesAPrivateAuthorityTrusted) {
     EXPECT_EQ(with->request("GET", "/api/v1/items"), nlohmann::json({{"ok", true}}));
 }
 
+TEST_F(ClientOnServer, AnAttemptWithoutAnswerTellsWhy) {
+    reply_with([](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        response.set_content("{}", "application/json");
+    });
+    const std::string ca = server_.ca_file().string();
+    struct Case {
+        Client client;
+        kes::Unreachable cause;
+    };
+    const Case cases[] = {
+        {make_client("https://127.0.0.1:1", ca), kes::Unreachable::refused},
+        {make_client("https://kestrum-test.invalid", ca), kes::Unreachable::name_not_found},
+        {make_client(server_.url(), ""), kes::Unreachable::untrusted_certificate},
+        {client(std::chrono::milliseconds(300)), kes::Unreachable::timed_out},
+    };
+    for (const auto& c : cases) {
+        auto answer = c.client.attempt("GET", "/api/v1/items");
+        ASSERT_FALSE(answer) << c.client.api_url().href();
+        EXPECT_EQ(answer.error().unreachable, c.cause) << c.client.api_url().href();
+        EXPECT_EQ(answer.error().message, unreachable);
+    }
+    reply_with(404, R"({"error":{"code":"NOT_FOUND","message":"Gone"}})");
+    auto refused = client().attempt("GET", "/api/v1/items");
+    ASSERT_FALSE(refused);
+    EXPECT_FALSE(refused.error().unreachable);
+}
+
 TEST_F(ClientOnServer, NothingListeningGetsNoAnswer) {
     auto c = make_client("https://127.0.0.1:1", server_.ca_file().string());
     EXPECT_EQ(c.request_text("GET", "/api/v1/items"), kes::fail(unreachable));

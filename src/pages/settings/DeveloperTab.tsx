@@ -192,11 +192,11 @@ export function DeveloperTab({ onError, desktop = isDesktop }: TabProps & { desk
 
       {credential ? (
         <Modal
-          title="Your new device credential"
-          description="Copy it now. Only its hash is stored on the server. Don’t put this token in source control."
+          title="Your new CLI credential"
+          description="Copy it now and paste it into kes login. Only its hash is stored on the server. Don’t put this credential in source control."
           onClose={() => setCredential(null)}
         >
-          <Field label="Device token">
+          <Field label="CLI credential">
             <input readOnly value={credential} className="mono" onFocus={(event) => event.target.select()} />
           </Field>
           <div className="modal-actions">
@@ -205,7 +205,7 @@ export function DeveloperTab({ onError, desktop = isDesktop }: TabProps & { desk
               icon={<Copy size={14} aria-hidden="true" />}
               onClick={() => navigator.clipboard.writeText(credential).catch((failure: Error) => onError(failure))}
             >
-              Copy credential
+              Copy CLI credential
             </Button>
           </div>
         </Modal>
