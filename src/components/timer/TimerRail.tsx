@@ -4,10 +4,20 @@ import { navigate } from "../../lib/navigation";
 import { errorMessage } from "../../lib/request-error";
 import type { WorkspaceSnapshot } from "../../lib/schemas/workspace";
 import { IconButton } from "../ui/Button";
+import { TimerAnnouncer } from "./TimerAnnouncer";
 import { useElapsed } from "./useElapsed";
 import { useTimerChange } from "./useTimerChange";
 
 export function TimerRail({ snapshot }: { snapshot: Pick<WorkspaceSnapshot, "timer" | "serverTime"> }) {
+  return (
+    <>
+      <TimerAnnouncer timer={snapshot.timer} />
+      <RailControls snapshot={snapshot} />
+    </>
+  );
+}
+
+function RailControls({ snapshot }: { snapshot: Pick<WorkspaceSnapshot, "timer" | "serverTime"> }) {
   const { timer, serverTime } = snapshot;
   const change = useTimerChange();
   const elapsed = useElapsed(timer, serverTime);
