@@ -50,8 +50,10 @@ export function Sidebar({ snapshot, activePath, settingsActive, connected, onQui
                   <Icon size={16} aria-hidden="true" />
                   <span className="nav-label">{item.label}</span>
                   {item.path === "billing" && localDrafts > 0 ? (
-                    <span className="nav-count" aria-label={`${localDrafts} draft invoices`}>
-                      {localDrafts}
+                    // Heard as "Billing, 2 draft invoices"; the visible name still begins with what is shown.
+                    <span className="nav-count">
+                      <span aria-hidden="true">{localDrafts}</span>
+                      <span className="sr-only">, {localDrafts === 1 ? "1 draft invoice" : `${localDrafts} draft invoices`}</span>
                     </span>
                   ) : null}
                 </Link>

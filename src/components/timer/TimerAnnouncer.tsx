@@ -2,7 +2,7 @@ import type { Timer } from "../../lib/schemas/workspace";
 
 /** What a screen reader hears when the timer starts, pauses, resumes, switches or stops. */
 export function timerAnnouncement(timer: Pick<Timer, "state" | "project_name"> | null): string {
-  if (!timer) return "No timer running";
+  if (!timer) return "Timer stopped";
   return timer.state === "running" ? `Timer running on ${timer.project_name}` : `Timer paused on ${timer.project_name}`;
 }
 

@@ -22,6 +22,6 @@ describe("the timer rail's live region", () => {
     expect(screen.getByRole("status")).toHaveTextContent("Timer paused on Checkout");
 
     rerender({ ...running, timer: null });
-    expect(screen.getByRole("status")).toHaveTextContent("No timer running");
+    expect(screen.getByRole("status")).toHaveTextContent("Timer stopped");
   });
 });

@@ -44,14 +44,14 @@ function RailControls({ snapshot }: { snapshot: Pick<WorkspaceSnapshot, "timer" 
       <span className="clock">{formatClock(elapsed)}</span>
       <IconButton
         label={running ? "Pause timer" : "Resume timer"}
-        disabled={change.isPending}
+        busy={change.isPending}
         onClick={() => change.mutate({ action: running ? "pause" : "resume", version: timer.version })}
       >
         {running ? <Pause size={14} aria-hidden="true" /> : <Play size={14} aria-hidden="true" />}
       </IconButton>
       <IconButton
         label="Stop timer"
-        disabled={change.isPending}
+        busy={change.isPending}
         onClick={() => change.mutate({ action: "stop", version: timer.version })}
       >
         <Square size={12} aria-hidden="true" />

@@ -46,13 +46,26 @@ describe("Modal", () => {
     expect(screen.getByRole("button", { name: "Save" })).toHaveFocus();
   });
 
+  it("brings focus back in with Tab after it fell out (a busy button was disabled under it)", async () => {
+    renderModal();
+    (document.activeElement as HTMLElement).blur();
+    expect(document.body).toHaveFocus();
+    await userEvent.tab();
+    expect(screen.getByRole("button", { name: "Close dialog" })).toHaveFocus();
+  });
+
   it("submits its form from Enter in a field, shows the error above the buttons, and gives focus back on close", async () => {
     const onSubmit = vi.fn();
     const opener = document.createElement("button");
     document.body.append(opener);
     opener.focus();
     const { rerender } = render(
-      <Modal title="Add a client" onClose={vi.fn()} onSubmit={onSubmit} footer={<ModalActions error={new Error("Name is taken.")} onCancel={vi.fn()} submitLabel="Create client" />}>
+      <Modal
+        title="Add a client"
+        onClose={vi.fn()}
+        onSubmit={onSubmit}
+        footer={<ModalActions error={new Error("Name is taken.")} onCancel={vi.fn()} submitLabel="Create client" />}
+      >
         <input aria-label="Name" />
       </Modal>,
     );

@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef, useState, type FormEvent, type ReactNode, type RefObject } from "react";
+import { useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { X } from "lucide-react";
 import { Button } from "./Button";
@@ -15,8 +15,6 @@ interface ModalProps {
   onSubmit?: (event: FormEvent<HTMLFormElement>) => void;
   /** Kept under the body: usually `ModalActions`. */
   footer?: ReactNode;
-  /** Where focus goes on close when the opener lost it first (a busy button is disabled while its request runs). */
-  returnFocus?: RefObject<HTMLElement | null>;
   children: ReactNode;
 }
 
@@ -28,7 +26,6 @@ export function Modal({
   onClose,
   onSubmit,
   footer,
-  returnFocus,
   children,
 }: ModalProps) {
   const titleId = useId();
@@ -36,8 +33,6 @@ export function Modal({
   const panel = useRef<HTMLDivElement>(null);
   // Read while rendering: a field with autoFocus takes focus before any effect runs.
   const [opener] = useState(() => document.activeElement as HTMLElement | null);
-  const fallback = useRef(returnFocus);
-  fallback.current = returnFocus;
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
 
@@ -63,7 +58,11 @@ export function Modal({
         const first = focusable[0];
         const last = focusable[focusable.length - 1];
         if (!first || !last) return;
-        if (event.shiftKey && document.activeElement === first) {
+        // Focus can fall out of the panel (a button disabled while busy drops it); Tab brings it back.
+        if (!panel.current.contains(document.activeElement)) {
+          event.preventDefault();
+          (event.shiftKey ? last : first).focus();
+        } else if (event.shiftKey && document.activeElement === first) {
           event.preventDefault();
           last.focus();
         } else if (!event.shiftKey && document.activeElement === last) {
@@ -75,8 +74,7 @@ export function Modal({
     document.addEventListener("keydown", onKey);
     return () => {
       document.removeEventListener("keydown", onKey);
-      const target = opener && opener !== document.body ? opener : fallback.current?.current;
-      target?.focus?.();
+      opener?.focus?.();
     };
   }, [opener]);
 

@@ -1,4 +1,4 @@
-import { useState, type RefObject } from "react";
+import { useState } from "react";
 import { openExternal } from "../../lib/api-client";
 import { Button } from "../../components/ui/Button";
 import { Field } from "../../components/ui/Field";
@@ -6,7 +6,7 @@ import { Modal, ModalActions } from "../../components/ui/Modal";
 import "./payments.css";
 
 /** Shows a client link just made, to copy or open. */
-export function ClientLinkDialog({ url, opener, onClose }: { url: string; opener: RefObject<HTMLElement | null>; onClose: () => void }) {
+export function ClientLinkDialog({ url, onClose }: { url: string; onClose: () => void }) {
   const [copyError, setCopyError] = useState<Error | null>(null);
   const copy = async () => {
     try {
@@ -21,7 +21,6 @@ export function ClientLinkDialog({ url, opener, onClose }: { url: string; opener
       title="A focused client view"
       description="This link expires in seven days and replaces previous links for this invoice. It contains no private time notes or profitability data."
       onClose={onClose}
-      returnFocus={opener}
       footer={
         <ModalActions error={copyError} submitLabel="Open client view" onSubmitClick={() => void openExternal(url)}>
           <Button kind="secondary" onClick={() => void copy()}>

@@ -1,4 +1,4 @@
-import { useRef, useState, type ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { createClientLink, reconcileInvoice, simulateCardConsent } from "../../lib/api/invoice-payments";
 import { memoryKeyHolder } from "../../lib/idempotency";
 import { isSettled } from "../../lib/invoice-status";
@@ -30,7 +30,6 @@ export function useInvoicePayments(detail: InvoiceDetail, { demo, report }: Invo
   const [approvalKeys] = useState(memoryKeyHolder);
   const [open, setOpen] = useState<OpenDialog>(null);
   const close = () => setOpen(null);
-  const linkButton = useRef<HTMLButtonElement>(null);
   const link = useWorkspaceMutation({
     send: (_none: void, key) => createClientLink(invoice.id, key),
     onSuccess: ({ url }) => setOpen({ kind: "link", url }),
@@ -46,7 +45,7 @@ export function useInvoicePayments(detail: InvoiceDetail, { demo, report }: Invo
     <>
       {offersApproval(invoice) ? <Button onClick={() => setOpen({ kind: "approve" })}>Review &amp; approve</Button> : null}
       {issued ? (
-        <Button ref={linkButton} kind="secondary" busy={link.isPending} onClick={() => link.mutate()}>
+        <Button kind="secondary" busy={link.isPending} onClick={() => link.mutate()}>
           Client link
         </Button>
       ) : null}
@@ -76,7 +75,7 @@ export function useInvoicePayments(detail: InvoiceDetail, { demo, report }: Invo
   let dialogs: ReactNode = null;
   if (open?.kind === "approve") dialogs = <ApprovalDialog detail={detail} demo={demo} keys={approvalKeys} onClose={close} />;
   if (open?.kind === "external") dialogs = <ExternalPaymentDialog invoice={invoice} onClose={close} />;
-  if (open?.kind === "link") dialogs = <ClientLinkDialog url={open.url} opener={linkButton} onClose={close} />;
+  if (open?.kind === "link") dialogs = <ClientLinkDialog url={open.url} onClose={close} />;
 
   return { headingActions, sideActions, notices: <InvoiceNotices operations={detail.operations} />, dialogs };
 }
