@@ -1,5 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { apiPost, apiRequest, exportCsv, MANUAL_TIME_DRAFT_KEY, openExternal, signInDemo, signOut } from "./api-client";
+import {
+  apiPost,
+  apiRequest,
+  downloadPdf,
+  exportCsv,
+  MANUAL_TIME_DRAFT_KEY,
+  openExternal,
+  pdfFileName,
+  signInDemo,
+  signOut,
+} from "./api-client";
 import { NETWORK_MESSAGE, RequestError } from "./request-error";
 import { reply } from "./reply";
 import { acknowledgedReply as anyObject } from "./schemas/account";
@@ -216,3 +226,20 @@ describe("exportCsv in a browser", () => {
     expect(downloaded).toBe("kestrum-payments.csv");
   });
 });
+
+describe("downloadPdf", () => {
+  it.each<[string, string | null, string]>([
+    ["the server's invoice name", 'attachment; filename="kestrum-invoice-INV-0001.pdf"', "kestrum-invoice-INV-0001.pdf"],
+    ["a plain name instead of a path", 'attachment; filename="../../.profile"', "kestrum-invoice.pdf"],
+    ["a plain name without a header", null, "kestrum-invoice.pdf"],
+  ])("keeps %s", (_case, disposition, name) => {
+    expect(pdfFileName(disposition)).toBe(name);
+  });
+
+  it("leaves saving to the desktop's dialog", async () => {
+    invoke.mockResolvedValue(true);
+    await downloadPdf("/api/portal/abc/pdf", desktop);
+    expect(invoke).toHaveBeenCalledWith("export_pdf", { path: "/api/portal/abc/pdf" });
+  });
+});
+

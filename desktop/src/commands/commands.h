@@ -14,6 +14,6 @@ namespace kes::desktop {
 [[nodiscard]] std::vector<Command> tracking_commands();   // tracking_* without a picker
 [[nodiscard]] std::vector<Command> discovery_commands();  // tracking_discover
 [[nodiscard]] std::vector<Command> git_commands();        // select_repository, git_preview
-[[nodiscard]] std::vector<Command> workspace_commands();  // api_request, connect_device, demo_login, sign_out, export_csv
+[[nodiscard]] std::vector<Command> workspace_commands();  // api_request, connect_device, demo_login, sign_out, export_csv, export_pdf
 
 }  // namespace kes::desktop

@@ -1,11 +1,12 @@
 // The commands that reach the workspace server: api_request, connect_device,
-// demo_login, sign_out and export_csv. Network work runs on the blocking pool on
+// demo_login, sign_out, export_csv and export_pdf. Network work runs on the blocking pool on
 // a copy of the client; no lock is held across it.
 #include <fstream>
 
 #include "arguments.h"
 #include "commands/commands.h"
 #include "kes/csv_export.h"
+#include "kes/document_export.h"
 #include "workspace_state.h"
 
 namespace kes::desktop {
@@ -66,20 +67,13 @@ Answer sign_out(const CommandContext& context, const Json&) {
     return nullptr;
 }
 
-Answer export_csv(const CommandContext& context, const Json& values) {
-    Arguments args(values, "export_csv");
-    auto kind = args.string("kind");
-    if (args.error()) return fail(*args.error());
-    if (!is_export_kind(kind)) return fail("Unsupported export");
-
-    auto text = run_on(context.blocking, [client = context.state->client, kind] { return fetch_export(client, kind); });
-    if (!text) return fail(messages::export_failed);
-    if (!*text) return fail(text->error());
-
-    // Only once the text has arrived does the user choose where it goes.
-    auto file = context.services.dialogs.choose_save_file(export_file_name(kind), "CSV", "csv");
+// Asks where `content` goes and writes it there: true when saved, false when
+// the dialog was cancelled.
+Answer save_through_dialog(const CommandContext& context, const std::string& suggested_name,
+                           std::string_view filter_name, std::string_view extension, std::string content) {
+    auto file = context.services.dialogs.choose_save_file(suggested_name, filter_name, extension);
     if (!file) return false;
-    auto written = run_on(context.blocking, [file = *file, content = std::move(text->value())] {
+    auto written = run_on(context.blocking, [file = *file, content = std::move(content)] {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(content.data(), static_cast<std::streamsize>(content.size()));
         out.close();
@@ -90,13 +84,40 @@ Answer export_csv(const CommandContext& context, const Json& values) {
     return true;
 }
 
+Answer export_csv(const CommandContext& context, const Json& values) {
+    Arguments args(values, "export_csv");
+    auto kind = args.string("kind");
+    if (args.error()) return fail(*args.error());
+    if (!is_export_kind(kind)) return fail("Unsupported export");
+
+    auto text = run_on(context.blocking, [client = context.state->client, kind] { return fetch_export(client, kind); });
+    if (!text) return fail(messages::export_failed);
+    if (!*text) return fail(text->error());
+    // Only once the text has arrived does the user choose where it goes.
+    return save_through_dialog(context, export_file_name(kind), "CSV", "csv", std::move(text->value()));
+}
+
+// An invoice's PDF, by its owner or through a client's private link.
+Answer export_pdf(const CommandContext& context, const Json& values) {
+    Arguments args(values, "export_pdf");
+    auto path = args.string("path");
+    if (args.error()) return fail(*args.error());
+    if (!is_document_path(path)) return fail("Unsupported download");
+
+    auto document =
+        run_on(context.blocking, [client = context.state->client, path] { return fetch_document(client, path); });
+    if (!document) return fail(messages::export_failed);
+    if (!*document) return fail(document->error());
+    return save_through_dialog(context, document->value().file_name, "PDF", "pdf", std::move(document->value().bytes));
+}
+
 }  // namespace
 
 std::vector<Command> workspace_commands() {
     return {
         {"api_request", Runs::async, api_request}, {"connect_device", Runs::async, connect_device},
         {"demo_login", Runs::async, demo_login},   {"sign_out", Runs::async, sign_out},
-        {"export_csv", Runs::async, export_csv},
+        {"export_csv", Runs::async, export_csv},  {"export_pdf", Runs::async, export_pdf},
     };
 }
 

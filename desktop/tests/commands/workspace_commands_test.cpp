@@ -10,6 +10,9 @@ namespace {
 
 using namespace testing;
 
+// A PDF's start with bytes no text decoding would keep.
+const std::string kPdfBytes("%PDF-1.5\n\x00\xff\x80" "binary", 18);
+
 // The workspace server stand-in: a real TLS server on loopback.
 class WorkspaceCommands : public CommandFixture {
 protected:
@@ -68,6 +71,22 @@ protected:
             } else {
                 response.status = 404;
                 response.set_content(R"({"error":{"code":"NOT_FOUND","message":"No such export"}})", "application/json");
+            }
+        });
+        // A document, a refused one and one that is not a PDF at all.
+        http.Get(R"(/api/v1/invoices/([0-9a-f-]+)/pdf)", [record](const httplib::Request& request,
+                                                                   httplib::Response& response) {
+            record(request);
+            const auto id = request.matches[1].str();
+            if (id.starts_with("0")) {
+                response.set_header("Content-Disposition", "attachment; filename=\"kestrum-invoice-INV-0007.pdf\"");
+                response.set_content(kPdfBytes, "application/pdf");
+            } else if (id.starts_with("1")) {
+                response.status = 404;
+                response.set_content(R"({"error":{"code":"NOT_FOUND","message":"This invoice was not found."}})",
+                                     "application/json");
+            } else {
+                response.set_content("<html>login</html>", "text/html");
             }
         });
         http.Get("/api/v1/stall", [this](const httplib::Request&, httplib::Response& response) {
@@ -222,6 +241,28 @@ TEST_F(WorkspaceCommands, ExportAsksWhereOnlyAfterTheTextArrived) {
     kes::testing::write_file(temp / "blocker", "x");
     dialogs.save_file = temp / "blocker" / "out.csv";
     EXPECT_EQ(run("export_csv", {{"kind", "time"}}).error(), "The export could not be saved");
+}
+
+TEST_F(WorkspaceCommands, PdfExportSavesTheInvoicesBytesUnderTheServersName) {
+    const std::string owned = "/api/v1/invoices/0d6f1c2a-3b4c-4d5e-8f70-1a2b3c4d5e6f/pdf";
+    for (const char* path : {"/api/v1/exports/time", "/api/v1/invoices/x/pdf", "https://elsewhere.example/a.pdf"}) {
+        EXPECT_EQ(run("export_pdf", {{"path", path}}).error(), "Unsupported download") << path;
+    }
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(run("export_pdf", {{"path", "/api/v1/invoices/1d6f1c2a-3b4c-4d5e-8f70-1a2b3c4d5e6f/pdf"}}).error(),
+              R"({"error":{"code":"NOT_FOUND","message":"This invoice was not found."}})");
+    EXPECT_EQ(run("export_pdf", {{"path", "/api/v1/invoices/2d6f1c2a-3b4c-4d5e-8f70-1a2b3c4d5e6f/pdf"}}).error(),
+              "The server returned an invalid response.");
+    EXPECT_TRUE(dialogs.titles.empty());
+
+    EXPECT_EQ(*run("export_pdf", {{"path", owned}}), false);  // cancelled
+    EXPECT_EQ(dialogs.suggested_name, "kestrum-invoice-INV-0007.pdf");
+    EXPECT_EQ(dialogs.filter_name, "PDF");
+    EXPECT_EQ(dialogs.extension, "pdf");
+
+    dialogs.save_file = temp / "invoice.pdf";
+    EXPECT_EQ(*run("export_pdf", {{"path", owned}}), true);
+    EXPECT_EQ(read_all(temp / "invoice.pdf"), kPdfBytes);
 }
 
 }  // namespace

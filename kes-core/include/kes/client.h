@@ -114,12 +114,25 @@ public:
     [[nodiscard]] std::expected<nlohmann::json, RequestFailure> attempt(
         std::string_view method, std::string_view path, const nlohmann::json* body = nullptr,
         std::optional<std::string_view> key = std::nullopt) const;
+    // A file below the API base, fetched with GET as request_text sends it:
+    // its bytes untouched, with the answer's content type and disposition.
+    struct Download {
+        std::string content_type;
+        std::string content_disposition;
+        std::string bytes;
+    };
+    [[nodiscard]] Result<Download> download(std::string_view path) const;
     // request_json, parsed.
     [[nodiscard]] Result<nlohmann::json> request(std::string_view method, std::string_view path,
                                                  const nlohmann::json* body = nullptr,
                                                  std::optional<std::string_view> key = std::nullopt) const;
 
 private:
+    struct Answer;
+    // The policy checks, the request and its whole answer, whatever its status.
+    [[nodiscard]] std::expected<Answer, RequestFailure> exchange(std::string_view method, std::string_view path,
+                                                                 const nlohmann::json* body,
+                                                                 std::optional<std::string_view> key) const;
     [[nodiscard]] std::expected<std::string, RequestFailure> send_text(std::string_view method, std::string_view path,
                                                                        const nlohmann::json* body,
                                                                        std::optional<std::string_view> key) const;

@@ -56,15 +56,21 @@ constexpr std::string_view unreachable_message =
 
 std::unexpected<RequestFailure> failure(std::string message) { return std::unexpected(RequestFailure{std::move(message), {}}); }
 
+bool is_success(const HttpResponse& response) { return response.status >= 200 && response.status <= 299; }
+
 std::unexpected<RequestFailure> unreachable(Unreachable cause) {
     return std::unexpected(RequestFailure{std::string(unreachable_message), cause});
 }
 
 }  // namespace
 
-std::expected<std::string, RequestFailure> Client::send_text(std::string_view method, std::string_view path,
-                                                             const nlohmann::json* body,
-                                                             std::optional<std::string_view> key) const {
+struct Client::Answer {
+    HttpResponse response;
+};
+
+std::expected<Client::Answer, RequestFailure> Client::exchange(std::string_view method, std::string_view path,
+                                                               const nlohmann::json* body,
+                                                               std::optional<std::string_view> key) const {
     if (!is_allowed_api_path(path)) return failure("Invalid API path.");
     if (!is_allowed_method(method)) return failure("Unsupported method");
     auto url = resolve_api_path(api_url_, path);
@@ -89,9 +95,28 @@ std::expected<std::string, RequestFailure> Client::send_text(std::string_view me
         }
         return unreachable(Unreachable::other);
     }
-    std::string text = decode_response_text(response->body, response->content_type);
-    if (response->status < 200 || response->status > 299) return failure(std::move(text));
+    return Answer{*std::move(response)};
+}
+
+std::expected<std::string, RequestFailure> Client::send_text(std::string_view method, std::string_view path,
+                                                             const nlohmann::json* body,
+                                                             std::optional<std::string_view> key) const {
+    auto answer = exchange(method, path, body, key);
+    if (!answer) return std::unexpected(std::move(answer.error()));
+    const auto& response = answer->response;
+    std::string text = decode_response_text(response.body, response.content_type);
+    if (!is_success(response)) return failure(std::move(text));
     return text;
+}
+
+Result<Client::Download> Client::download(std::string_view path) const {
+    auto answer = exchange("GET", path, nullptr, std::nullopt);
+    if (!answer) return fail(std::move(answer.error().message));
+    auto& response = answer->response;
+    // A refusal is the server's text, as for every other request.
+    if (!is_success(response)) return fail(decode_response_text(response.body, response.content_type));
+    return Download{std::move(response.content_type), std::move(response.content_disposition),
+                    std::move(response.body)};
 }
 
 Result<std::string> Client::request_text(std::string_view method, std::string_view path,

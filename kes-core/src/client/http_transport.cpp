@@ -192,6 +192,9 @@ std::expected<HttpResponse, HttpFailure> HttpTransport::send(const HttpRequest& 
         const char* content_type = nullptr;
         if (curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK && content_type != nullptr)
             exchange.response.content_type = content_type;
+        curl_header* disposition = nullptr;
+        if (curl_easy_header(handle, "Content-Disposition", 0, CURLH_HEADER, -1, &disposition) == CURLHE_OK)
+            exchange.response.content_disposition = disposition->value;
     }
     // The header list and the body belong to this call: drop the handle's
     // pointers to them before it goes back to the pool.

@@ -40,6 +40,7 @@ struct HttpRequest {
 struct HttpResponse {
     long status = 0;
     std::string content_type;
+    std::string content_disposition;  // empty when the answer has none
     std::string body;  // bytes as received
 };
 

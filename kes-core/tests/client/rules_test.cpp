@@ -6,6 +6,7 @@
 #include "client_fixture.h"
 #include "kes/api_rules.h"
 #include "kes/csv_export.h"
+#include "kes/document_export.h"
 #include "kes/device_token.h"
 
 namespace {
@@ -224,6 +225,41 @@ TEST(CsvExport, KnowsSixKindsExactly) {
     auto text = kes::fetch_export(*client, "Time");
     ASSERT_FALSE(text);
     EXPECT_EQ(text.error(), "Unsupported export");
+}
+
+TEST(DocumentExport, FetchesOnlyInvoiceDocumentsAndNamesThemPlainly) {
+    const std::string token(43, 'A');
+    const std::vector<std::pair<std::string, bool>> paths = {
+        {"/api/v1/invoices/0d6f1c2a-3b4c-4d5e-8f70-1a2b3c4d5e6f/pdf", true},
+        {"/api/portal/" + token + "/pdf", true},
+        {"/api/portal/" + std::string(43, '_') + "/pdf", true},
+        {"/api/v1/invoices/0D6F1C2A-3B4C-4D5E-8F70-1A2B3C4D5E6F/pdf", false},  // not the canonical form
+        {"/api/v1/invoices/0d6f1c2a-3b4c-4d5e-8f70-1a2b3c4d5e6f", false},
+        {"/api/v1/invoices/0d6f1c2a-3b4c-4d5e-8f70-1a2b3c4d5e6f/pdf?x=1", false},
+        {"/api/v1/invoices/../exports/time/pdf", false},
+        {"/api/portal/" + token.substr(1) + "/pdf", false},
+        {"/api/portal/" + token + "/demo-pay", false},
+        {"/api/v1/exports/time", false},
+        {"/api/portal/" + std::string(42, 'A') + "./pdf", false},
+    };
+    for (const auto& [path, allowed] : paths) EXPECT_EQ(kes::is_document_path(path), allowed) << path;
+
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"attachment; filename=\"kestrum-invoice-INV-0001.pdf\"", "kestrum-invoice-INV-0001.pdf"},
+        {"attachment; filename=\"kestrum-invoice-DRAFT-1A2B3C4D.pdf\"", "kestrum-invoice-DRAFT-1A2B3C4D.pdf"},
+        {"attachment; filename=\"../../.bashrc\"", "kestrum-invoice.pdf"},
+        {"attachment; filename=\"kestrum-invoice-a/b.pdf\"", "kestrum-invoice.pdf"},
+        {"attachment; filename=\"kestrum-invoice-.pdf\"", "kestrum-invoice.pdf"},
+        {"", "kestrum-invoice.pdf"},
+    };
+    for (const auto& [disposition, name] : names) EXPECT_EQ(kes::document_file_name(disposition), name) << disposition;
+
+    // Any other path is refused before anything is sent (port 1 would not answer).
+    auto client = make("https://127.0.0.1:1", false);
+    ASSERT_TRUE(client);
+    auto document = kes::fetch_document(*client, "/api/v1/exports/time");
+    ASSERT_FALSE(document);
+    EXPECT_EQ(document.error(), "Unsupported download");
 }
 
 }  // namespace

@@ -11,6 +11,11 @@ import { invoiceDetailReply, ledgerReply, type InvoiceDetail, type LedgerRow } f
 
 const path = (base: string, id: string, rest = "") => `${base}/${encodeURIComponent(id)}${rest}`;
 
+/** Where the owner downloads an invoice as a PDF. */
+export function invoicePdfPath(id: string): string {
+  return path("/api/v1/invoices", id, "/pdf");
+}
+
 export function useBillableSources() {
   return useQuery(
     queryOptions({

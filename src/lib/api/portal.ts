@@ -11,6 +11,11 @@ function portalPath(token: string, action?: string): string {
   return action ? `${base}/${action}` : base;
 }
 
+/** Where the holder of the link downloads the invoice as a PDF. */
+export function portalPdfPath(token: string): string {
+  return portalPath(token, "pdf");
+}
+
 export function getPortal(token: string): Promise<Portal> {
   return apiRequest(portalPath(token), portalReply);
 }

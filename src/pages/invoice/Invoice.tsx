@@ -1,5 +1,6 @@
 import { useState } from "react";
-import { markForReview, useInvoice, voidInvoice } from "../../lib/api/billing";
+import { downloadPdf } from "../../lib/api-client";
+import { invoicePdfPath, markForReview, useInvoice, voidInvoice } from "../../lib/api/billing";
 import { formatMoney } from "../../lib/format";
 import { invoiceDisplayStatus } from "../../lib/invoice-status";
 import type { InvoiceDetail } from "../../lib/schemas/invoices";
@@ -39,6 +40,7 @@ function InvoiceView({ detail }: { detail: InvoiceDetail }) {
   const [actionError, setActionError] = useState<Error | null>(null);
   const review = useWorkspaceMutation({ send: (_none: void, key) => markForReview(invoice.id, key), report: setActionError });
   const discard = useWorkspaceMutation({ send: (_none: void, key) => voidInvoice(invoice.id, key), report: setActionError });
+  const download = useWorkspaceMutation({ send: () => downloadPdf(invoicePdfPath(invoice.id)), invalidates: [], report: setActionError });
   const payments = useInvoicePayments(detail, { demo: snapshot.mode === "demo", report: setActionError });
   const local = invoice.issuance_state === "local";
   const timeZone = snapshot.workspace.timezone;
@@ -55,6 +57,11 @@ function InvoiceView({ detail }: { detail: InvoiceDetail }) {
             {local ? (
               <Button kind="secondary" onClick={() => setDialog("edit")}>
                 Edit draft
+              </Button>
+            ) : null}
+            {invoice.issuance_state !== "void" ? (
+              <Button kind="secondary" busy={download.isPending} onClick={() => download.mutate()}>
+                Download PDF
               </Button>
             ) : null}
             {payments.headingActions}

@@ -23,13 +23,13 @@ const buttonNames = (container: HTMLElement) => within(container).queryAllByRole
 
 describe("the invoice's money actions by state", () => {
   it.each<[string, Parameters<typeof invoiceDetail>, string, string[], string[]]>([
-    ["a local draft", [{}, { issuance_state: "local", number: null }], "demo", ["Edit draft", "Review & approve"], ["Mark ready for review", "Simulate client card consent"]],
-    ["an issued demo invoice", [{ profile: { card_suffix: "4242", consent: true } }, {}], "demo", ["Review & approve", "Client link"], ["Record external payment"]],
-    ["a queued invoice", [{}, { issuance_state: "queued" }], "demo", [], ["Simulate client card consent"]],
-    ["a paid invoice", [{}, { collection_state: "paid", paid_amount: 162_375 }], "demo", ["Client link"], ["Simulate client card consent"]],
-    ["an overpaid invoice", [{}, { collection_state: "needs_refund", paid_amount: 324_750 }], "demo", ["Client link"], ["Simulate client card consent"]],
+    ["a local draft", [{}, { issuance_state: "local", number: null }], "demo", ["Edit draft", "Download PDF", "Review & approve"], ["Mark ready for review", "Simulate client card consent"]],
+    ["an issued demo invoice", [{ profile: { card_suffix: "4242", consent: true } }, {}], "demo", ["Download PDF", "Review & approve", "Client link"], ["Record external payment"]],
+    ["a queued invoice", [{}, { issuance_state: "queued" }], "demo", ["Download PDF"], ["Simulate client card consent"]],
+    ["a paid invoice", [{}, { collection_state: "paid", paid_amount: 162_375 }], "demo", ["Download PDF", "Client link"], ["Simulate client card consent"]],
+    ["an overpaid invoice", [{}, { collection_state: "needs_refund", paid_amount: 324_750 }], "demo", ["Download PDF", "Client link"], ["Simulate client card consent"]],
     ["a void invoice", [{}, { issuance_state: "void" }], "demo", [], ["Simulate client card consent"]],
-    ["an issued sandbox invoice", [{}, { provider: "stripe_test" }], "sandbox", ["Review & approve", "Client link"], ["Reconcile provider"]],
+    ["an issued sandbox invoice", [{}, { provider: "stripe_test" }], "sandbox", ["Download PDF", "Review & approve", "Client link"], ["Reconcile provider"]],
   ])("%s offers its own actions", async (_case, detail, mode, heading, side) => {
     openInvoice(invoiceDetail(...detail), {}, mode);
     await screen.findByText("The state of the kes");

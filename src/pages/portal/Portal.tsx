@@ -1,6 +1,9 @@
 import { InvoicePaper } from "../../components/invoice/InvoicePaper";
 import { BrandWord } from "../../components/ui/Brand";
-import { usePortal } from "../../lib/api/portal";
+import { downloadPdf } from "../../lib/api-client";
+import { portalPdfPath, usePortal } from "../../lib/api/portal";
+import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
+import { ErrorMessage } from "../../components/ui/ErrorMessage";
 import { deviceTimeZone } from "../../lib/format";
 import { RequestError } from "../../lib/request-error";
 import { PaymentAuthorization } from "./PaymentAuthorization";
@@ -29,6 +32,7 @@ function Unavailable() {
 export default function Portal({ token }: { token: string }) {
   const query = usePortal(token);
   const portal = query.data;
+  const download = useWorkspaceMutation({ send: () => downloadPdf(portalPdfPath(token)), invalidates: [] });
   // A link revoked or expired while open stops showing the invoice at the next refresh.
   if (query.error && (!portal || linkIsGone(query.error))) return <Unavailable />;
   if (!portal) {
@@ -54,9 +58,13 @@ export default function Portal({ token }: { token: string }) {
       ) : null}
       <footer className="portal-foot">
         <p className="muted">Your invoice and payment details. Nothing more.</p>
+        <button type="button" className="text-button no-print" disabled={download.isPending} onClick={() => download.mutate()}>
+          Download PDF
+        </button>
         <button type="button" className="text-button no-print" onClick={() => window.print()}>
           Print invoice
         </button>
+        <ErrorMessage error={download.error} />
       </footer>
     </main>
   );
