@@ -1,8 +1,6 @@
 // Fuzzes the decoding of request bodies: JSON text from the wire through the
 // body reader, the field readers and the entry decoders. Nothing may crash,
 // and whatever a reader accepts must keep the rule it states.
-#include <httplib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -53,7 +51,7 @@ void read_every_kind(const Json& body) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    httplib::Request request;
+    kes::server::HttpRequest request;
     request.method = "POST";
     request.body.assign(reinterpret_cast<const char*>(data), size);
     const auto body = kes::server::read_body(request);

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     kes::server::keep_reply_memory();
-    // Stop cleanly on SIGINT/SIGTERM: a watcher thread waits for them.
+    // Stop cleanly on SIGINT/SIGTERM (requests in flight finish): a watcher thread waits for them.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     try {
         kes::server::App app(*options);
-        kes::server::HttpServer server(app);
+        kes::server::HttpServer server(app, kes::server::limits_from(*options));
         const auto port = server.bind();
         if (!port) {
             std::fprintf(stderr, "kestrum-server: %s\n", port.error().c_str());

@@ -18,7 +18,7 @@
 namespace kes::server::testing {
 namespace {
 
-// A connection that says nothing, holding a worker until the server drops it.
+// A connection that says nothing, holding its place until the server drops it.
 class SilentConnection {
 public:
     explicit SilentConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
@@ -44,14 +44,13 @@ private:
     bool connected_ = false;
 };
 
-HttpLimits small_limits(std::size_t waiting) {
+HttpLimits small_limits(std::size_t connections) {
     HttpLimits limits;
-    limits.workers = 1;
-    limits.waiting_connections = waiting;
+    limits.max_connections = connections;
     limits.max_body_bytes = 1024;
     limits.max_header_bytes = 2048;
-    limits.read_timeout_seconds = 1;
-    limits.keep_alive_seconds = 1;
+    limits.head_timeout = std::chrono::seconds(1);
+    limits.keep_alive_idle = std::chrono::seconds(1);
     return limits;
 }
 
@@ -86,16 +85,16 @@ TEST(HttpLimits, OversizedBodiesAndHeadersAreRefusedWithTheEnvelope) {
 }
 
 TEST(HttpLimits, ConnectionsBeyondTheBoundAreRefusedAndIdleOnesTimeOut) {
-    TestServer server(true, "", {}, small_limits(0));
+    TestServer server(true, "", {}, small_limits(1));
     SilentConnection idle(server.port());
     ASSERT_TRUE(idle.connected());
-    // The one worker is held by the silent connection and nothing may wait: refused at once.
+    // The one connection allowed is held by the silent one: refused at once.
     httplib::Client client("127.0.0.1", server.port());
     auto busy = client.Get("/api/config");
     ASSERT_TRUE(busy);
     EXPECT_EQ(busy->status, 503);
     EXPECT_EQ(Json::parse(busy->body)["error"]["code"], "SERVER_BUSY");
-    // The silent client is dropped after the time-out, which frees the worker
+    // The silent client is dropped after the time-out, which frees its place
     // (a moment after the close, so a refusal or two may still come first).
     EXPECT_TRUE(idle.wait_until_dropped());
     int status = 0;

@@ -1,7 +1,5 @@
 #include "app/app.h"
 
-#include <httplib.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -42,7 +40,7 @@ Seconds unix_now() {
 }
 
 // Writes the reply, or the error envelope; returns the status sent.
-int send_reply(httplib::Response& response, Outcome<Reply> outcome, const std::string& request_id) {
+int send_reply(HttpResponse& response, Outcome<Reply> outcome, const std::string& request_id) {
     if (!outcome) {
         response.status = outcome.error().status;
         response.set_content(render_error(outcome.error(), request_id), "application/json");
@@ -91,7 +89,7 @@ std::string RequestContext::query(const std::string& name) const { return reques
 
 std::string RequestContext::client_address() const { return request.remote_addr; }
 
-void add_security_headers(httplib::Response& response) {
+void add_security_headers(HttpResponse& response) {
     response.set_header("Content-Security-Policy",
                         "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
                         "img-src 'self' data:; font-src 'self' data:; connect-src 'self'; object-src 'none'; "
@@ -122,7 +120,7 @@ App::App(Options options)
     digest_clock_ = std::make_unique<DigestClock>(*pool_, log_, mailer_, options_.digest_interval);
 }
 
-void App::handle(const httplib::Request& request, httplib::Response& response) {
+void App::handle(const HttpRequest& request, HttpResponse& response) {
     const auto started = std::chrono::steady_clock::now();
     const std::string request_id = new_uuid();
     add_security_headers(response);
@@ -145,7 +143,7 @@ void App::handle(const httplib::Request& request, httplib::Response& response) {
     log_.line(line.str());
 }
 
-Outcome<Reply> App::serve_api(const httplib::Request& request, const std::string& request_id) {
+Outcome<Reply> App::serve_api(const HttpRequest& request, const std::string& request_id) {
     const Seconds now = unix_now();
     auto match = find_route(router_, request.method, request.path);
     if (!match) return std::unexpected(match.error());
@@ -177,7 +175,7 @@ Outcome<Reply> App::serve_api(const httplib::Request& request, const std::string
     return outcome;
 }
 
-Outcome<Reply> App::serve_static(const httplib::Request& request) const {
+Outcome<Reply> App::serve_static(const HttpRequest& request) const {
     if (request.method != "GET" && request.method != "HEAD") {
         return api_error(405, "METHOD_NOT_ALLOWED", "This action is not available here.");
     }

@@ -14,12 +14,8 @@
 #include "app/options.h"
 #include "app/sign_in_limits.h"
 #include "db/database.h"
+#include "http/message.h"
 #include "http/router.h"
-
-namespace httplib {
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace kes::server {
 
@@ -28,7 +24,7 @@ public:
     // Creates the data folder and database and applies migrations; throws on failure.
     explicit App(Options options);
 
-    void handle(const httplib::Request& request, httplib::Response& response);
+    void handle(const HttpRequest& request, HttpResponse& response);
 
     [[nodiscard]] const Options& options() const { return options_; }
     [[nodiscard]] db::Pool& pool() { return *pool_; }
@@ -39,9 +35,9 @@ public:
     [[nodiscard]] std::size_t changes_in_flight() const { return in_flight_.size(); }
 
 private:
-    [[nodiscard]] Outcome<Reply> serve_api(const httplib::Request& request, const std::string& request_id);
+    [[nodiscard]] Outcome<Reply> serve_api(const HttpRequest& request, const std::string& request_id);
     // The built interface: a file of it, or index.html for the app's own routes.
-    [[nodiscard]] Outcome<Reply> serve_static(const httplib::Request& request) const;
+    [[nodiscard]] Outcome<Reply> serve_static(const HttpRequest& request) const;
 
     Options options_;
     Log log_;
@@ -56,6 +52,6 @@ private:
 };
 
 // Sets the headers every reply carries (content policy, no sniffing, no framing).
-void add_security_headers(httplib::Response& response);
+void add_security_headers(HttpResponse& response);
 
 }  // namespace kes::server

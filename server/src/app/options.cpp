@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include "app/payment_settings.h"
+#include "http/client_address.h"
 #include "kes/api_rules.h"
 
 #include <charconv>
@@ -31,6 +32,7 @@ std::string usage() {
     return "usage: kestrum-server [--listen ADDR] [--port N] [--data DIR] [--app-url URL] [--ui DIR]\n"
            "                      [--tls-cert FILE --tls-key FILE] [--demo] [--payment-settings FILE]\n"
            "                      [--smtp-url smtp[s]://HOST:PORT --smtp-from ADDR [--smtp-user NAME]]\n"
+           "                      [--max-connections N] [--max-connections-per-address N] [--trust-proxy ADDR]...\n"
            "       kestrum-server [--data DIR] --backup FILE\n"
            "       kestrum-server --help | --version\n";
 }
@@ -79,7 +81,9 @@ kes::Result<Options> parse_options(const std::vector<std::string>& args) {
             options.quiet = true;
         } else if (flag == "--listen" || flag == "--port" || flag == "--data" || flag == "--app-url" ||
                    flag == "--ui" || flag == "--tls-cert" || flag == "--tls-key" || flag == "--payment-settings" ||
-                   flag == "--backup" || flag == "--smtp-url" || flag == "--smtp-from" || flag == "--smtp-user") {
+                   flag == "--backup" || flag == "--smtp-url" || flag == "--smtp-from" || flag == "--smtp-user" ||
+                   flag == "--max-connections" || flag == "--max-connections-per-address" ||
+                   flag == "--trust-proxy") {
             auto v = value();
             if (!v) return kes::fail(v.error());
             if (flag == "--listen") {
@@ -112,6 +116,17 @@ kes::Result<Options> parse_options(const std::vector<std::string>& args) {
                               : flag == "--smtp-from" ? options.smtp->from
                                                       : options.smtp->username;
                 field = *v;
+            } else if (flag == "--max-connections" || flag == "--max-connections-per-address") {
+                std::size_t n = 0;
+                const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+                if (ec != std::errc{} || end != v->data() + v->size() || n == 0) {
+                    return kes::fail("Option " + flag + " needs a positive number.");
+                }
+                (flag == "--max-connections" ? options.max_connections : options.max_connections_per_address) = n;
+            } else if (flag == "--trust-proxy") {
+                const auto address = canonical_address(*v);
+                if (address.empty()) return kes::fail("Option --trust-proxy needs an IP address.");
+                options.trusted_proxies.push_back(address);
             } else if (flag == "--tls-cert") {
                 options.tls_cert = *v;
             } else {

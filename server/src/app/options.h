@@ -3,6 +3,7 @@
 // scripts and tests; keep them stable.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,9 @@
 #include "providers/payment_provider.h"
 
 namespace kes::server {
+
+inline constexpr std::size_t kDefaultMaxConnections = 20000;
+inline constexpr std::size_t kDefaultMaxConnectionsPerAddress = 128;
 
 struct Options {
     std::string listen = "127.0.0.1";
@@ -39,6 +43,12 @@ struct Options {
     // --smtp-url, --smtp-from, --smtp-user; the password comes from the
     // environment (KESTRUM_SMTP_PASSWORD), never from the command line.
     std::optional<mail::SmtpSettings> smtp;
+    // --max-connections, --max-connections-per-address: what clients may hold open.
+    std::size_t max_connections = kDefaultMaxConnections;
+    std::size_t max_connections_per_address = kDefaultMaxConnectionsPerAddress;
+    // --trust-proxy ADDRESS (repeatable): reverse proxies whose X-Forwarded-For
+    // names the client the limits count against.
+    std::vector<std::string> trusted_proxies;
 };
 
 // The workspace database inside the data folder.

@@ -1,7 +1,5 @@
 #include "app/pipeline.h"
 
-#include <httplib.h>
-
 #include "services/accounts.h"
 #include "util/crypto.h"
 
@@ -27,9 +25,9 @@ std::optional<std::string> portal_token(const std::string& path) {
     return token;
 }
 
-bool is_change(const httplib::Request& request) { return request.method != "GET" && request.method != "HEAD"; }
+bool is_change(const HttpRequest& request) { return request.method != "GET" && request.method != "HEAD"; }
 
-std::string cookie_value(const httplib::Request& request, const std::string& name) {
+std::string cookie_value(const HttpRequest& request, const std::string& name) {
     const auto header = request.get_header_value("Cookie");
     std::size_t pos = 0;
     while (pos < header.size()) {
@@ -54,7 +52,7 @@ Outcome<RouteMatch> find_route(const Router& router, const std::string& method, 
     return api_error(404, "NOT_FOUND", "This address is not part of the workspace.");
 }
 
-Caller authenticate(db::Connection& db, const httplib::Request& request, Seconds now) {
+Caller authenticate(db::Connection& db, const HttpRequest& request, Seconds now) {
     Caller caller;
     const auto authorization = request.get_header_value("Authorization");
     caller.bearer = authorization.size() > 7 && authorization.compare(0, 7, "Bearer ") == 0;
@@ -79,7 +77,7 @@ Outcome<void> check_access(const Route& route, const Caller& caller) {
     return {};
 }
 
-Outcome<void> check_origin(const Route& route, const Caller& caller, const httplib::Request& request,
+Outcome<void> check_origin(const Route& route, const Caller& caller, const HttpRequest& request,
                            const std::string& app_url) {
     if (!is_change(request)) return {};
     const auto origin = request.get_header_value("Origin");
@@ -92,7 +90,7 @@ Outcome<void> check_origin(const Route& route, const Caller& caller, const httpl
     return {};
 }
 
-Outcome<Json> read_body(const httplib::Request& request) {
+Outcome<Json> read_body(const HttpRequest& request) {
     if (!is_change(request) || request.body.empty()) return Json::object();
     Json body = Json::parse(request.body, nullptr, false);
     if (body.is_discarded()) return api_error(400, "INVALID_JSON", "Send the request body as valid JSON.");
@@ -100,7 +98,7 @@ Outcome<Json> read_body(const httplib::Request& request) {
     return body;
 }
 
-Outcome<std::optional<ChangeKey>> change_key(const httplib::Request& request, const Caller& caller) {
+Outcome<std::optional<ChangeKey>> change_key(const HttpRequest& request, const Caller& caller) {
     auto key = request.get_header_value("Idempotency-Key");
     if (!is_change(request) || key.empty()) return std::nullopt;
     if (key.size() > kMaxKeyLength) return invalid("The idempotency key is too long.");

@@ -11,11 +11,8 @@
 
 #include "db/database.h"
 #include "http/context.h"
+#include "http/message.h"
 #include "http/router.h"
-
-namespace httplib {
-struct Request;
-}
 
 namespace kes::server {
 
@@ -28,17 +25,17 @@ struct Caller {
 };
 
 // A bearer token wins over a cookie: the desktop never carries the browser's cookie.
-[[nodiscard]] Caller authenticate(db::Connection& db, const httplib::Request& request, Seconds now);
+[[nodiscard]] Caller authenticate(db::Connection& db, const HttpRequest& request, Seconds now);
 
 // 401 without a caller, 403 without the route's scope, or without a workspace on a workspace route.
 [[nodiscard]] Outcome<void> check_access(const Route& route, const Caller& caller);
 
 // Cookie-carried changes must come from the app's own pages (`app_url`).
-[[nodiscard]] Outcome<void> check_origin(const Route& route, const Caller& caller, const httplib::Request& request,
+[[nodiscard]] Outcome<void> check_origin(const Route& route, const Caller& caller, const HttpRequest& request,
                                          const std::string& app_url);
 
 // The JSON object a change sends; an empty object for reads and empty bodies.
-[[nodiscard]] Outcome<Json> read_body(const httplib::Request& request);
+[[nodiscard]] Outcome<Json> read_body(const HttpRequest& request);
 
 // What identifies one change for idempotency: its key within the caller's
 // workspace (or the user, before onboarding) and a hash of what it asks.
@@ -51,7 +48,7 @@ struct ChangeKey {
 // The change's key, or none (a read, no key sent, or an anonymous caller outside
 // the payment portal, whose keys are scoped by the link's token).
 // A key over 200 characters is refused.
-[[nodiscard]] Outcome<std::optional<ChangeKey>> change_key(const httplib::Request& request, const Caller& caller);
+[[nodiscard]] Outcome<std::optional<ChangeKey>> change_key(const HttpRequest& request, const Caller& caller);
 
 // Runs the route's handler. The reply's body is rendered to text here, so the
 // text sent and the text kept for replay are one.

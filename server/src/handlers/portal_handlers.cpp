@@ -8,8 +8,6 @@
 #include "services/invoice_documents.h"
 #include "services/portal.h"
 
-#include <httplib.h>
-
 namespace kes::server {
 namespace {
 

@@ -1,8 +1,6 @@
 // Routes of the test-mode payment provider: account onboarding and status,
 // and its signed webhook events.
 
-#include <httplib.h>
-
 #include "handlers/reply.h"
 #include "handlers/routes.h"
 #include "services/provider_account.h"

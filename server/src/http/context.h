@@ -12,10 +12,7 @@
 #include "app/sign_in_limits.h"
 #include "db/database.h"
 #include "domain.h"
-
-namespace httplib {
-struct Request;
-}
+#include "http/message.h"
 
 namespace kes::server {
 
@@ -35,7 +32,7 @@ struct Reply {
 };
 
 struct RequestContext {
-    const httplib::Request& request;
+    const HttpRequest& request;
     std::vector<std::string> params;  // the {…} segments of the route, in order
     std::string request_id;
     std::optional<Principal> principal;
