@@ -13,42 +13,18 @@
 #include <chrono>
 #include <vector>
 
+#include "raw_connection.h"
 #include "test_server.h"
 
 namespace kes::server::testing {
 namespace {
-
-// A connection that says nothing, holding its place until the server drops it.
-class SilentConnection {
-public:
-    explicit SilentConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~SilentConnection() { ::close(fd_); }
-    SilentConnection(const SilentConnection&) = delete;
-    SilentConnection& operator=(const SilentConnection&) = delete;
-
-    [[nodiscard]] bool connected() const { return connected_; }
-    // Blocks until the server closes the connection; true when it did.
-    bool wait_until_dropped() {
-        char byte = 0;
-        return ::recv(fd_, &byte, 1, 0) == 0;
-    }
-
-private:
-    int fd_;
-    bool connected_ = false;
-};
 
 HttpLimits small_limits(std::size_t connections) {
     HttpLimits limits;
     limits.max_connections = connections;
     limits.max_body_bytes = 1024;
     limits.max_header_bytes = 2048;
+    limits.max_target_bytes = 1024;
     limits.head_timeout = std::chrono::seconds(1);
     limits.keep_alive_idle = std::chrono::seconds(1);
     return limits;
@@ -57,23 +33,28 @@ HttpLimits small_limits(std::size_t connections) {
 TEST(HttpLimits, OversizedBodiesAndHeadersAreRefusedWithTheEnvelope) {
     TestServer server(true, "", {}, small_limits(4));
     httplib::Client client("127.0.0.1", server.port());
+    const std::string path = "/api/sign-out";
     struct Case {
         const char* name;
+        std::string path;
         httplib::Headers headers;
         std::string body;
         int status;
         const char* code;
     };
     const Case cases[] = {
-        {"a body within the cap", {}, "{}", 200, ""},
-        {"a body over the cap", {}, std::string(2048, ' '), 413, "PAYLOAD_TOO_LARGE"},
-        {"headers over the cap", {{"X-One", std::string(1000, 'a')}, {"X-Two", std::string(1000, 'b')},
-                                  {"X-Three", std::string(1000, 'c')}}, "{}", 431, "HEADERS_TOO_LARGE"},
+        {"a body within the cap", path, {}, "{}", 200, ""},
+        {"a body over the cap", path, {}, std::string(2048, ' '), 413, "PAYLOAD_TOO_LARGE"},
+        {"headers over the cap", path, {{"X-One", std::string(1000, 'a')}, {"X-Two", std::string(1000, 'b')},
+                                        {"X-Three", std::string(1000, 'c')}}, "{}", 431, "HEADERS_TOO_LARGE"},
+        {"one header line over the cap", path, {{"X-One", std::string(4000, 'a')}}, "{}", 431, "HEADERS_TOO_LARGE"},
+        {"an address over its cap", path + "?pad=" + std::string(1200, 'a'), {}, "{}", 414, "URI_TOO_LONG"},
+        {"an address over the head's cap", path + "?pad=" + std::string(4000, 'a'), {}, "{}", 414, "URI_TOO_LONG"},
     };
     for (const auto& c : cases) {
         auto headers = c.headers;
         headers.emplace("Origin", server.app_url());
-        auto r = client.Post("/api/sign-out", headers, c.body, "application/json");
+        auto r = client.Post(c.path, headers, c.body, "application/json");
         ASSERT_TRUE(r) << c.name;
         EXPECT_EQ(r->status, c.status) << c.name;
         const auto body = Json::parse(r->body, nullptr, false);
@@ -84,9 +65,37 @@ TEST(HttpLimits, OversizedBodiesAndHeadersAreRefusedWithTheEnvelope) {
     }
 }
 
+// A client that trickles a huge chunked body is cut off at the cap, not when it ends.
+TEST(HttpLimits, AChunkedBodyOverTheCapIsRefused) {
+    TestServer server(true, "", {}, small_limits(4));
+    RawConnection connection(server.port());
+    ASSERT_TRUE(connection.send("POST /api/sign-out HTTP/1.1\r\nHost: x\r\nOrigin: " + server.app_url() +
+                                "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"));
+    const std::string chunk = "400\r\n" + std::string(1024, ' ') + "\r\n";
+    for (int i = 0; i < 4 && connection.send(chunk); ++i) {
+    }
+    const auto reply = connection.read_until_closed();
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 413")) << reply;
+    EXPECT_NE(reply.find("PAYLOAD_TOO_LARGE"), std::string::npos) << reply;
+}
+
+TEST(HttpLimits, OneAddressHoldsOnlyItsShareOfConnections) {
+    auto limits = small_limits(16);
+    limits.max_connections_per_address = 2;
+    TestServer server(true, "", {}, limits);
+    RawConnection first(server.port());
+    RawConnection second(server.port());
+    ASSERT_TRUE(first.connected() && second.connected());
+    RawConnection third(server.port());
+    ASSERT_TRUE(third.send("GET /api/config HTTP/1.1\r\nHost: x\r\n\r\n"));
+    const auto reply = third.read_until_closed();
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 429")) << reply;
+    EXPECT_NE(reply.find("TOO_MANY_CONNECTIONS"), std::string::npos) << reply;
+}
+
 TEST(HttpLimits, ConnectionsBeyondTheBoundAreRefusedAndIdleOnesTimeOut) {
     TestServer server(true, "", {}, small_limits(1));
-    SilentConnection idle(server.port());
+    RawConnection idle(server.port());
     ASSERT_TRUE(idle.connected());
     // The one connection allowed is held by the silent one: refused at once.
     httplib::Client client("127.0.0.1", server.port());
@@ -96,7 +105,8 @@ TEST(HttpLimits, ConnectionsBeyondTheBoundAreRefusedAndIdleOnesTimeOut) {
     EXPECT_EQ(Json::parse(busy->body)["error"]["code"], "SERVER_BUSY");
     // The silent client is dropped after the time-out, which frees its place
     // (a moment after the close, so a refusal or two may still come first).
-    EXPECT_TRUE(idle.wait_until_dropped());
+    idle.read_until_closed();
+    EXPECT_TRUE(idle.saw_close());
     int status = 0;
     for (int attempt = 0; attempt < 1000 && status != 200; ++attempt) {
         auto r = client.Get("/api/config");

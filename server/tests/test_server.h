@@ -64,6 +64,7 @@ public:
 
     [[nodiscard]] int port() const { return port_; }
     [[nodiscard]] App& app() { return *app_; }
+    [[nodiscard]] HttpServer& http() { return *server_; }
     [[nodiscard]] const std::string& app_url() const { return app_url_; }
 
     // A null body sends none.

@@ -52,15 +52,6 @@ ApiError refusal_error(int status) {
     }
 }
 
-// A head over the cap is the address's fault when its first line alone is too long.
-int oversized_head_status(const beast::flat_buffer& buffer, std::size_t max_target_bytes) {
-    const auto data = buffer.data();
-    const std::string_view head(static_cast<const char*>(data.data()), data.size());
-    const auto end = head.find('\n');
-    const auto first_line = end == std::string_view::npos ? head.size() : end;
-    return first_line > max_target_bytes ? 414 : 431;
-}
-
 class Connection {
 public:
     virtual ~Connection() = default;
@@ -96,6 +87,7 @@ struct HttpServer::Impl {
     std::list<std::weak_ptr<Connection>> connections;  // guarded by mutex
     std::atomic<std::size_t> open{0};
     std::atomic<std::size_t> refusing{0};
+    std::atomic<std::size_t> in_flight{0};
     std::atomic<bool> stopping{false};
     bool finished = false;  // on the I/O context only
     bool failed = false;
@@ -204,7 +196,9 @@ private:
 
     void on_head(const boost::system::error_code& ec) {
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
-            return refuse(oversized_head_status(buffer_, server_.limits.max_target_bytes));
+            // The parser takes the first line as soon as it is whole: a head over
+            // the cap before that is one long address.
+            return refuse(parser_->get().target().empty() ? 414 : 431);
         }
         if (ec == http::error::body_limit) return refuse(413);
         if (ec) {
@@ -277,6 +271,8 @@ private:
         head_only_ = message.method() == http::verb::head;
         version_ = message.version();
         socket_layer().expires_never();
+        dispatched_ = true;
+        ++server_.in_flight;
         net::post(server_.workers, [self = this->shared_from_this(), request = std::move(request)] {
             HttpResponse response;
             try {
@@ -331,6 +327,8 @@ private:
             self->reply_ = {};
             self->in_request_ = false;
             self->release_request_slot();
+            if (self->dispatched_) --self->server_.in_flight;
+            self->dispatched_ = false;
             if (ec) return self->close_now();
             if (!keep_alive) return self->linger();
             if (self->stopping_) return self->close_now();
@@ -395,6 +393,7 @@ private:
     bool keep_alive_ = false;
     bool head_only_ = false;
     bool in_request_ = false;
+    bool dispatched_ = false;
     bool stopping_ = false;
     bool registered_ = false;
     std::list<std::weak_ptr<Connection>>::iterator at_;
@@ -587,6 +586,10 @@ bool HttpServer::run() {
     s.workers.join();
     return !s.failed;
 }
+
+std::size_t HttpServer::connections() const { return impl_->open; }
+
+std::size_t HttpServer::requests_in_flight() const { return impl_->in_flight; }
 
 void HttpServer::stop() {
     net::post(impl_->io, [s = impl_.get()] { s->begin_stop(); });

@@ -61,6 +61,11 @@ public:
     // closes the rest; run() then returns. Safe from any thread, and more than once.
     void stop();
 
+    // Connections being served, and requests handed to the application and
+    // not yet answered (tests wait on these).
+    [[nodiscard]] std::size_t connections() const;
+    [[nodiscard]] std::size_t requests_in_flight() const;
+
     struct Impl;
 
 private:
