@@ -5,7 +5,8 @@
 // workspace), pays with the demo provider and prints it; the developer then
 // sees the cash on Reports. The steps share one signed-in page and run in order.
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
@@ -34,6 +35,14 @@ const dollars = (text) => Number(text.replace(/[^0-9.]/g, ""));
 
 /** Pages of a PDF as Chromium writes it: one page object each. */
 const pdfPages = (pdf) => (pdf.toString("latin1").match(/\/Type\s*\/Page(?!s)/g) ?? []).length;
+
+/** Clicks "Download PDF" in `scope` and reads the file the browser saved: its name, bytes and text. */
+async function downloadPdf(page, scope) {
+  const [download] = await Promise.all([page.waitForEvent("download"), scope.getByRole("button", { name: "Download PDF" }).click()]);
+  const file = await download.path();
+  const text = execFileSync("pdftotext", ["-enc", "UTF-8", file, "-"], { encoding: "utf8" });
+  return { name: download.suggestedFilename(), bytes: readFileSync(file), text };
+}
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
@@ -76,6 +85,16 @@ describe("getting paid in a browser", () => {
     await page.screenshot({ path: join(artifacts, "invoice-issued.png"), fullPage: true });
   });
 
+  it("downloads the issued invoice as a PDF", async () => {
+    const number = (await page.getByRole("heading", { level: 1 }).textContent()).trim();
+    const pdf = await downloadPdf(page, page);
+    assert.equal(pdf.name, `kestrum-invoice-${number}.pdf`);
+    assert.equal(pdf.bytes.subarray(0, 5).toString("latin1"), "%PDF-");
+    assert.match(pdf.text, new RegExp(number));
+    assert.match(pdf.text, new RegExp(total.replace(/[$.]/g, "\\$&")));
+    assert.doesNotMatch(pdf.text, /DRAFT/);
+  });
+
   it("makes the client's private link", async () => {
     await page.getByRole("button", { name: "Client link" }).click();
     const link = dialog().getByLabel("Private invoice link");
@@ -98,6 +117,11 @@ describe("getting paid in a browser", () => {
       // Nothing of the workspace reached this browser.
       assert.equal(await portal.getByRole("navigation", { name: "Workspace" }).count(), 0);
       assert.equal(await portal.getByText("Private source trail").count(), 0);
+
+      // The client's own copy, with the link to pay.
+      const copy = await downloadPdf(portal, portal);
+      assert.match(copy.name, /^kestrum-invoice-[A-Z0-9-]+\.pdf$/);
+      assert.ok(copy.text.includes(new URL(clientLink).pathname), copy.text);
 
       await payment.getByRole("button", { name: `Pay ${total} · demo` }).click();
       await payment.getByText("All paid. Thank you.").waitFor();
