@@ -1,6 +1,7 @@
 // The product's central promise on the real desktop program: a file change in
 // an approved repository becomes a local session, the sync loop sends it to the
-// workspace, and the developer approves it into a time entry.
+// workspace, and the developer approves it into a time entry, drafts it and
+// saves the draft's PDF through the save dialog.
 //
 // Drives a development build of kestrum_desktop through WebKitWebDriver against
 // the real kestrum-server --demo on loopback, with a real Git repository in a
@@ -8,7 +9,7 @@
 // a display, a private keyring and the paths below.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, realpathSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, dirname, join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -257,5 +258,31 @@ describe("a file change becomes an approved time entry on the desktop", () => {
     assert.ok(entry, "the snapshot lists the approved entry");
     assert.equal(entry.actual_seconds, 25 * 60);
     assert.equal(entry.project_name, "Dashboard rebuild");
+  });
+
+  it("saves the entry's invoice draft as a PDF through the save dialog", async () => {
+    const state = await snapshot();
+    const entry = state.entries.find((e) => e.description === "Built the CSV totals export.");
+    const project = state.projects.find((p) => p.id === entry.project_id);
+    const draft = await app.native("api_request", {
+      method: "POST",
+      path: "/api/v1/invoices",
+      body: { currency: "USD", clientId: project.client_id, timeEntryIds: [entry.id] },
+      key: crypto.randomUUID(),
+    });
+    assert.ok(draft.ok, `the draft: ${draft.error}`);
+    await app.navigate(`kestrum://app/invoice/${draft.ok.id}`);
+    // The save dialog will be the program's newest window: name the file there and save.
+    const windows = () => execFileSync("xdotool", ["search", "--onlyvisible", "--class", "."], { encoding: "utf8" });
+    const before = new Set(windows().split("\n"));
+    await click("Download PDF");
+    const target = join(mkdtempSync(join(tmpdir(), "kestrum-pdf-")), "invoice.pdf");
+    const dialog = await app.waitFor("the save dialog", () => windows().split("\n").find((id) => id && !before.has(id)));
+    execFileSync("xdotool", ["windowfocus", "--sync", dialog]);
+    execFileSync("xdotool", ["key", "--window", dialog, "ctrl+a"]);
+    execFileSync("xdotool", ["type", "--window", dialog, target]);
+    execFileSync("xdotool", ["key", "--window", dialog, "Return"]);
+    await app.waitFor("the PDF to be written", () => existsSync(target) && readFileSync(target).length > 0, 20_000);
+    assert.equal(readFileSync(target).subarray(0, 5).toString("latin1"), "%PDF-");
   });
 });
