@@ -5,6 +5,7 @@ import { navigate } from "../../lib/navigation";
 import type { WorkspaceSnapshot } from "../../lib/schemas/workspace";
 import { BrandWord, LogoMark } from "../ui/Brand";
 import { Link } from "../ui/Link";
+import { shortcutLabel } from "../../lib/shortcut-keys";
 import { navItems } from "./navigation";
 
 interface SidebarProps {
@@ -89,7 +90,7 @@ export function Sidebar({ snapshot, activePath, settingsActive, connected, onQui
         <button type="button" className="nav-item quick-find" onClick={onQuickFind} title="Quick find">
           <Search size={16} aria-hidden="true" />
           <span className="nav-label">Quick find</span>
-          <kbd className="key-hint nav-label">⌘ K</kbd>
+          <kbd className="key-hint nav-label">{shortcutLabel(["mod", "k"])}</kbd>
         </button>
         <p className="status-line nav-label">
           <span className={connected ? "connection-dot" : "connection-dot off"} aria-hidden="true" />

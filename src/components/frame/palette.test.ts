@@ -29,7 +29,7 @@ describe("the command palette's entries", () => {
     ["TIME", 3, "Open compact timer"],
     ["client 3", 1, "Project 3"],
     ["review & bill", 1, "Friday Close"],
-    ["⌘ ⇧ n", 1, "Add manual time"],
+    ["ctrl+shift+n", 1, "Add manual time"],
     ["nothing like this", 0, undefined],
   ])("for the search %j shows %i entries starting with %j", (search, count, first) => {
     const shown = filterEntries(entries, search);

@@ -1,3 +1,4 @@
+import { shortcutLabel } from "../../lib/shortcut-keys";
 import { navItems } from "./navigation";
 
 export type PaletteAction =
@@ -33,7 +34,7 @@ export function paletteEntries({ projects, clients = [], invoices = [], entries 
       action: { kind: "navigate", path: `/${item.path}` } as const,
     })),
     { id: "close", label: "Friday Close", detail: "Review & bill confidently", action: { kind: "navigate", path: "/close" } },
-    { id: "manual-time", label: "Add manual time", detail: "⌘ ⇧ N", action: { kind: "manual-time" } },
+    { id: "manual-time", label: "Add manual time", detail: shortcutLabel(["mod", "shift", "n"]), action: { kind: "manual-time" } },
     ...projects.map((project) => ({
       id: `project-${project.id}`,
       label: project.name,

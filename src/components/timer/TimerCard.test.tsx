@@ -49,6 +49,23 @@ describe("the timer card", () => {
     });
   });
 
+  it("starts and stops with the shortcut its hint names", async () => {
+    const server = fakeServer({
+      "POST /api/v1/timer": () => json(200, { timer: null, serverTime: "2026-03-02T16:00:00Z" }),
+    });
+    const { unmount } = renderWithClient(<TimerCard snapshot={snapshot()} />);
+    expect(within(card()).getByText("Ctrl+Enter")).toBeInTheDocument();
+    within(card()).getByRole("textbox", { name: "Timer description" }).focus();
+    await userEvent.keyboard("{Control>}{Enter}{/Control}");
+    expect(server.calls[0]?.body).toMatchObject({ action: "start" });
+    unmount();
+
+    renderWithClient(<TimerCard snapshot={snapshot({ timer: timer() })} />);
+    within(card()).getByRole("button", { name: "Pause timer" }).focus();
+    await userEvent.keyboard("{Control>}{Enter}{/Control}");
+    expect(server.calls[1]?.body).toEqual({ action: "stop", version: 4 });
+  });
+
   it("offers Switch only for another project, sending the timer's version", async () => {
     const server = fakeServer({
       "POST /api/v1/timer": () => json(200, { timer: null, serverTime: "2026-03-02T16:00:00Z" }),

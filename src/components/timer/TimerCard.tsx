@@ -1,6 +1,7 @@
-import { useState } from "react";
+import { useState, type KeyboardEvent } from "react";
 import { Pause, Play, Square, TriangleAlert } from "lucide-react";
 import { formatClock } from "../../lib/format";
+import { shortcutLabel } from "../../lib/shortcut-keys";
 import { workableProjects } from "../../lib/workable-projects";
 import { navigate } from "../../lib/navigation";
 import type { WorkspaceSnapshot } from "../../lib/schemas/workspace";
@@ -46,12 +47,22 @@ export function TimerCard({ snapshot }: { snapshot: CardSnapshot }) {
   const start = () =>
     change.mutate({ action: "start", projectId, taskId: taskId || null, description, billable });
 
+  // Command or Control + Enter anywhere in the card starts the timer, or stops the one that runs.
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (event.key !== "Enter" || !(event.metaKey || event.ctrlKey) || event.altKey || event.shiftKey || busy) return;
+    event.preventDefault();
+    if (timer) change.mutate({ action: "stop", version: timer.version });
+    else if (projectId) start();
+  };
+
   return (
-    <section className={timer ? "timer-card running" : "timer-card"} aria-label="Work timer">
+    <section className={timer ? "timer-card running" : "timer-card"} aria-label="Work timer" onKeyDown={onKeyDown}>
       <div className="timer-top">
         <span className={running ? "live-dot lit" : "live-dot"} aria-hidden="true" />
         <span className="eyebrow">{eyebrow}</span>
-        <kbd className="key-hint">⌘ ⇧ T</kbd>
+        <kbd className="key-hint" title={timer ? "Stop the timer" : "Start the timer"}>
+          {shortcutLabel(["mod", "enter"])}
+        </kbd>
       </div>
       <div className="timer-context">
         <p className="timer-client">{timer ? timer.client_name : "A little focus goes a long way."}</p>
