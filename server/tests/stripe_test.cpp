@@ -309,6 +309,34 @@ TEST(StripeTest, AnInvoiceWithNothingToPaySettlesAtIssuanceWithoutTheProvider) {
     EXPECT_EQ(stripe.calls(), calls);
 }
 
+TEST(StripeTest, ASignedEventWithUnreadableDataIsRefusedAndListedAsFailed) {
+    FakeStripe stripe;
+    TestServer server(false, "", stripe.settings());
+    Sandbox s(stripe, server);
+    ASSERT_EQ(s.post("/api/v1/stripe/connect", Json::object()).status, 200);
+    std::string account;
+    {
+        auto db = server.app().pool().acquire();
+        auto cur = db->query("SELECT account_id FROM provider_accounts");
+        ASSERT_TRUE(cur.next());
+        account = cur.get<std::string>(0);
+    }
+    const Json bad_data[] = {"not an object", Json{{"object", "not an object"}}, Json::array()};
+    int n = 0;
+    for (const auto& data : bad_data) {
+        const auto id = "evt_bad_" + std::to_string(++n);
+        const auto r = stripe.deliver(server.port(), {{"id", id}, {"type", "invoice.paid"}, {"account", account}, {"data", data}});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 400) << data.dump();
+    }
+    const auto webhooks = server.get("/api/v1/operations", browser(s.cookie)).body["webhooks"];
+    ASSERT_EQ(webhooks.size(), 3u) << webhooks.dump();
+    for (const auto& hook : webhooks) {
+        EXPECT_EQ(hook["state"], "failed");
+        EXPECT_EQ(hook["error_code"], "malformed_event");
+    }
+}
+
 TEST(StripeTest, AnAmbiguousChargeBlocksNewChargesUntilReconciled) {
     FakeStripe stripe;
     TestServer server(false, "", stripe.settings());

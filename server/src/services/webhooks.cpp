@@ -130,7 +130,16 @@ Outcome<void> receive(db::Connection& db, const providers::ProviderSettings& set
     const auto id = text(event, "id");
     const auto type = text(event, "type");
     if (id.empty() || type.empty()) return invalid("A webhook event needs its id and type.");
-    const auto object = event.value("data", Json::object()).value("object", Json::object());
+    const auto data = event.find("data");
+    if (data == event.end() || !data->is_object() || !data->contains("object") || !(*data)["object"].is_object()) {
+        // Signed but unreadable: kept as failed, where the connected account's workspace can see it.
+        db::Transaction tx(db);
+        const auto account = text(event, "account");
+        const auto ws = account.empty() ? std::nullopt : store::account_workspace(db, account);
+        if (store::insert_webhook(db, {id, ws, type, "failed", "malformed_event", now})) tx.commit();
+        return invalid("A webhook event needs its data object.");
+    }
+    const auto& object = (*data)["object"];
     std::optional<store::ProfileRow> card;
     if (type == "checkout.session.completed" && text(object, "mode") == "setup") card = card_of(settings, object);
 

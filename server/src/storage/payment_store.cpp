@@ -283,6 +283,12 @@ std::vector<WebhookRow> workspace_webhooks(db::Connection& db, const std::string
     return kWebhookColumns.read_all(cur);
 }
 
+std::optional<std::string> account_workspace(db::Connection& db, const std::string& account_id) {
+    auto cur = db.query("SELECT workspace_id FROM provider_accounts WHERE account_id = ?", account_id);
+    if (!cur.next()) return std::nullopt;
+    return cur.get<std::string>(0);
+}
+
 std::optional<ProviderAccountRow> find_provider_account(db::Connection& db, const std::string& ws) {
     static const std::string sql =
         "SELECT " + kAccountColumns.list() + " FROM provider_accounts WHERE workspace_id = ?";

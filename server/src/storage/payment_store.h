@@ -51,6 +51,8 @@ void settle_operation(db::Connection& db, const std::string& id, const std::stri
 
 // The workspace of an invoice, for events that name only the invoice.
 [[nodiscard]] std::optional<std::string> invoice_workspace(db::Connection& db, const std::string& invoice_id);
+// The workspace whose connected provider account is `account_id`.
+[[nodiscard]] std::optional<std::string> account_workspace(db::Connection& db, const std::string& account_id);
 
 struct ProjectCash {
     std::string project_id;
