@@ -26,8 +26,16 @@ TEST(Metrics, TimestampsNeedAZoneAndDatesMustExist) {
         {"2026-03-08 12:00:00Z", std::nullopt},
         {"2026-03-08T24:00:00Z", std::nullopt},
         {"", std::nullopt},
+        // Only moments whose UTC text keeps a four-digit year from 1970 on, so every stored time parses back.
+        {"9999-12-31T23:59:59Z", kLatestSecond},
+        {"9999-12-31T23:59:59-23:59", std::nullopt},  // 10000-01-01 in UTC
+        {"1970-01-01T00:00:00Z", 0},
+        {"1970-01-01T00:30:00+01:00", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_timestamp(c.text), c.expected) << c.text;
+    EXPECT_EQ(parse_date("9999-12-31"), kLatestDay);
+    EXPECT_EQ(parse_date("1969-12-31"), std::nullopt);
+    EXPECT_EQ(parse_timestamp(format_timestamp(kLatestSecond)), kLatestSecond);
     EXPECT_TRUE(is_time_zone("America/New_York"));
     EXPECT_FALSE(is_time_zone("America/Nowhere"));
     EXPECT_FALSE(is_time_zone(""));

@@ -87,6 +87,14 @@ TEST(SupportSchedule, NoPeriodStartsAfterTheEndDate) {
     EXPECT_EQ(upcoming_dates(day("2026-03-02"), Frequency::Weekly, 0, std::nullopt, 3).size(), 3u);
 }
 
+TEST(SupportSchedule, TheCalendarEndsWithYear9999) {
+    const auto last = day("9999-12-31");
+    EXPECT_EQ(upcoming_dates(last, Frequency::Monthly, 0, std::nullopt, 3), (std::vector<std::int64_t>{last}));
+    const auto due = due_periods(last, Frequency::Monthly, 0, last, {}, 10);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due.front().ends_on, last);
+}
+
 TEST(SupportSchedule, APeriodIsDueFromLocalMidnightOfItsDateAcrossDst) {
     const std::string zone = "America/New_York";
     ScheduleTerms terms;

@@ -93,6 +93,8 @@ TEST(Schema, RequestBodiesAreCheckedAsDocumented) {
          entry_body(w.project, "2026-03-02T10:00:00Z", "2026-03-02T09:00:00Z"), 400},
         {"entry of a whole week", "POST", "/api/v1/entries",
          entry_body(w.project, "2026-04-01T00:00:00Z", "2026-04-08T00:00:00Z"), 201},
+        {"entry ending in year 10000 in UTC", "POST", "/api/v1/entries",
+         entry_body(w.project, "9999-12-31T20:00:00-23:59", "9999-12-31T23:59:59-23:59"), 400},
         {"entry a second past a week", "POST", "/api/v1/entries",
          entry_body(w.project, "2026-05-01T00:00:00Z", "2026-05-08T00:00:01Z"), 400},
         {"entry description 2001", "POST", "/api/v1/entries",

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "util/time.h"
+
 namespace kes::server::billing {
 namespace {
 
@@ -54,7 +56,8 @@ std::vector<DuePeriod> due_periods(std::int64_t anchor, Frequency frequency, std
     for (std::int64_t index = next_index; due.size() < limit; ++index) {
         const std::int64_t starts_on = billing_date(anchor, frequency, index);
         if (starts_on > today || (terms.end_date && starts_on > *terms.end_date)) break;
-        const std::int64_t ends_on = billing_date(anchor, frequency, index + 1) - 1;
+        // The calendar ends with year 9999, and so does the last period.
+        const std::int64_t ends_on = std::min(billing_date(anchor, frequency, index + 1) - 1, kLatestDay);
         due.push_back({index, starts_on, ends_on, fee_on(terms, starts_on)});
     }
     return due;
@@ -65,7 +68,7 @@ std::vector<std::int64_t> upcoming_dates(std::int64_t anchor, Frequency frequenc
     std::vector<std::int64_t> dates;
     for (std::int64_t index = next_index; dates.size() < count; ++index) {
         const std::int64_t day = billing_date(anchor, frequency, index);
-        if (end_date && day > *end_date) break;
+        if ((end_date && day > *end_date) || day > kLatestDay) break;
         dates.push_back(day);
     }
     return dates;

@@ -49,7 +49,7 @@ struct DuePeriod {
 [[nodiscard]] std::vector<DuePeriod> due_periods(std::int64_t anchor, Frequency frequency, std::int64_t next_index,
                                                  std::int64_t today, const ScheduleTerms& terms, std::size_t limit);
 
-// Up to `count` billing dates from `next_index` on, none after `end_date`.
+// Up to `count` billing dates from `next_index` on, none after `end_date` or year 9999.
 [[nodiscard]] std::vector<std::int64_t> upcoming_dates(std::int64_t anchor, Frequency frequency,
                                                        std::int64_t next_index, std::optional<std::int64_t> end_date,
                                                        std::size_t count);

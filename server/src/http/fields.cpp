@@ -197,7 +197,7 @@ Seconds Fields::timestamp(std::string_view name) {
     std::optional<Seconds> at;
     if (v != nullptr && v->is_string()) at = parse_timestamp(v->get_ref<const std::string&>());
     if (!at) {
-        fail_field(name, "must be a date and time ending in Z or a UTC offset.");
+        fail_field(name, "must be a date and time from 1970 to 9999, ending in Z or a UTC offset.");
         return 0;
     }
     return *at;
@@ -214,7 +214,7 @@ std::int64_t Fields::date(std::string_view name) {
     std::optional<std::int64_t> day;
     if (v != nullptr && v->is_string()) day = parse_date(v->get_ref<const std::string&>());
     if (!day) {
-        fail_field(name, "must be a date as YYYY-MM-DD.");
+        fail_field(name, "must be a date as YYYY-MM-DD, from 1970 to 9999.");
         return 0;
     }
     return *day;

@@ -86,7 +86,9 @@ std::optional<Seconds> parse_timestamp(std::string_view text) {
     if (pos != text.size()) return std::nullopt;
     const auto days = civil_days(y, mo, d);
     if (!days) return std::nullopt;
-    return *days * 86400 + h * 3600 + mi * 60 + s - offset;
+    const Seconds at = *days * 86400 + h * 3600 + mi * 60 + s - offset;
+    if (at < 0 || at > kLatestSecond) return std::nullopt;
+    return at;
 }
 
 TimestampText::TimestampText(Seconds at) {
@@ -126,7 +128,9 @@ std::optional<std::int64_t> parse_date(std::string_view text) {
         !digits(text, 8, 2, d)) {
         return std::nullopt;
     }
-    return civil_days(y, m, d);
+    const auto days = civil_days(y, m, d);
+    if (!days || *days < 0 || *days > kLatestDay) return std::nullopt;
+    return days;
 }
 
 std::string format_date(std::int64_t days) {

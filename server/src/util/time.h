@@ -12,15 +12,22 @@ namespace kes::server {
 
 using Seconds = std::int64_t;  // seconds since the Unix epoch, or a duration
 
+// The range every stored time keeps to: from the epoch to the last second
+// (and day) of year 9999, so each one's text has a four-digit year and
+// parses back.
+inline constexpr Seconds kLatestSecond = 253'402'300'799;  // 9999-12-31T23:59:59Z
+inline constexpr std::int64_t kLatestDay = 2'932'896;       // 9999-12-31
+
 // Parses "YYYY-MM-DDTHH:MM[:SS[.fraction]]" followed by "Z" or a numeric offset
-// ("+HH:MM", "+HHMM", "+HH"). A date-time without either is refused (nullopt).
-// Fractions of a second are dropped.
+// ("+HH:MM", "+HHMM", "+HH"). A date-time without either, or one whose moment
+// falls outside 1970–9999 in UTC, is refused (nullopt). Fractions of a second
+// are dropped.
 [[nodiscard]] std::optional<Seconds> parse_timestamp(std::string_view text);
 
 // "YYYY-MM-DDTHH:MM:SSZ".
 [[nodiscard]] std::string format_timestamp(Seconds at);
 
-// Days since the epoch for "YYYY-MM-DD" (a real calendar date), else nullopt.
+// Days since the epoch for "YYYY-MM-DD" (a real calendar date from 1970 to 9999), else nullopt.
 [[nodiscard]] std::optional<std::int64_t> parse_date(std::string_view text);
 [[nodiscard]] std::string format_date(std::int64_t days);
 
