@@ -60,6 +60,28 @@ TEST(Foundation, ServesUiFilesAndFallsBackToIndexForRoutes) {
     auto escape = client.Get("/../secret.txt");
     ASSERT_TRUE(escape);
     EXPECT_EQ(escape->body.find("no"), std::string::npos);
+    // A missing build file is not the page: no year-long cache may keep the mistake.
+    for (const char* missing : {"/assets/does-not-exist.js", "//assets/gone.css"}) {
+        auto r = client.Get(missing);
+        ASSERT_TRUE(r) << missing;
+        EXPECT_EQ(r->status, 404) << missing;
+        EXPECT_EQ(r->body.find("<title>"), std::string::npos) << missing;
+        EXPECT_EQ(r->get_header_value("Cache-Control"), "no-store") << missing;
+    }
+}
+
+TEST(Foundation, PortalTokensNeverReachTheLogHoweverThePathIsSpelt) {
+    TestServer server(true, "", {}, {}, [](Options& o) { o.quiet = false; });
+    const std::string token(43, 'q');
+    ::testing::internal::CaptureStderr();
+    for (const auto& path : {"/api/portal/" + token, "/api//portal/" + token + "/pdf", "//pay/" + token, "/pay//" + token}) {
+        Call anonymous;
+        anonymous.origin = "";
+        (void)server.get(path, anonymous);
+    }
+    const auto log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find(token), std::string::npos) << log;
+    EXPECT_NE(log.find("/api/portal/…/pdf"), std::string::npos) << log;  // the request was logged, masked
 }
 
 TEST(Foundation, OptionsTable) {

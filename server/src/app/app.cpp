@@ -17,17 +17,20 @@ namespace {
 
 constexpr std::size_t kPoolSize = 16;
 
-// The path as logged: no query string (it may hold a sign-in token) and the
-// secret segment of portal paths masked.
+// The path as logged: no query string (it may hold a sign-in token), its
+// segments as the router reads them (so "/api//portal/…" is no way around the
+// mask), and the secret segment of portal paths masked.
 std::string loggable_path(const std::string& path) {
-    for (const char* prefix : {"/api/portal/", "/pay/"}) {
-        const std::string p(prefix);
-        if (path.starts_with(p)) {
-            const auto end = path.find('/', p.size());
-            return p + "…" + (end == std::string::npos ? "" : path.substr(end));
-        }
+    const auto segments = split_path(path);
+    const bool portal_api = segments.size() > 2 && segments[0] == "api" && segments[1] == "portal";
+    const bool portal_page = segments.size() > 1 && segments[0] == "pay";
+    std::string out;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const bool secret = (portal_api && i == 2) || (portal_page && i == 1);
+        out += '/';
+        out += secret ? "…" : segments[i];
     }
-    return path;
+    return out.empty() ? "/" : out;
 }
 
 std::unexpected<ApiError> server_failure() {
@@ -187,9 +190,12 @@ Outcome<Reply> App::serve_static(const HttpRequest& request) const {
                          "The workspace interface is not built. Build the UI or pass --ui with its folder.");
     }
     // A file of the build output when the path names one; every other path is a
-    // route of the single-page app and gets index.html.
+    // route of the single-page app and gets index.html, except below /assets/:
+    // a missing build file is a 404 that no cache keeps, never the page cached
+    // for a year as if it were the file.
     std::filesystem::path file = index;
     const auto segments = split_path(request.path);
+    const bool hashed_asset = !segments.empty() && segments[0] == "assets";
     bool safe = !segments.empty();
     for (const auto& segment : segments) {
         if (segment == ".." || segment == "." || segment.find('\\') != std::string::npos || segment.front() == '.') {
@@ -206,9 +212,15 @@ Outcome<Reply> App::serve_static(const HttpRequest& request) const {
         }
     }
     Reply reply;
+    if (hashed_asset && file == index) {
+        reply.status = 404;
+        reply.text = "Not found";
+        reply.content_type = "text/plain; charset=utf-8";
+        reply.headers.emplace_back("Cache-Control", "no-store");
+        return reply;
+    }
     reply.text.emplace();
     if (!read_file(file, *reply.text)) return not_found("This page could not be read.");
-    const bool hashed_asset = request.path.starts_with("/assets/");
     reply.headers.emplace_back("Cache-Control", hashed_asset ? "public, max-age=31536000, immutable" : "no-cache");
     reply.content_type = content_type_for(file);
     return reply;

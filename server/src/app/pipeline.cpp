@@ -15,14 +15,11 @@ bool has_scope(const Principal& p, Scope scope) {
     return false;
 }
 
-// The token of a portal path "/api/portal/{token}/…".
+// The token of a portal path "/api/portal/{token}/…", read as the router reads paths.
 std::optional<std::string> portal_token(const std::string& path) {
-    constexpr std::string_view prefix = "/api/portal/";
-    if (!path.starts_with(prefix)) return std::nullopt;
-    const auto end = path.find('/', prefix.size());
-    auto token = path.substr(prefix.size(), end == std::string::npos ? std::string::npos : end - prefix.size());
-    if (token.empty()) return std::nullopt;
-    return token;
+    auto segments = split_path(path);
+    if (segments.size() < 3 || segments[0] != "api" || segments[1] != "portal") return std::nullopt;
+    return std::move(segments[2]);
 }
 
 bool is_change(const HttpRequest& request) { return request.method != "GET" && request.method != "HEAD"; }
