@@ -109,8 +109,14 @@ describe("getting paid in a browser", () => {
     client.setDefaultTimeout(10_000);
     try {
       const portal = await client.newPage();
+      const reads = [];
+      portal.on("request", (request) => {
+        if (request.method() === "GET" && new URL(request.url()).pathname.startsWith("/api/portal/")) reads.push(request.url());
+      });
       await portal.goto(clientLink);
       await portal.getByText("PRIVATE CLIENT INVOICE").waitFor();
+      // One read on load; the next waits for the five-second refresh.
+      assert.equal(reads.length, 1, reads.join("\n"));
       const payment = portal.getByRole("region", { name: "Payment" });
       await payment.getByText("AMOUNT DUE").waitFor();
       assert.equal((await payment.locator(".portal-amount").textContent()).trim(), total);

@@ -9,6 +9,7 @@ import { periodRange, type PeriodKind } from "./lib/period";
 import { RequestError } from "./lib/request-error";
 import { ResetContext, WorkspaceContext, type WorkspaceValue } from "./lib/workspace-context";
 import { BootScreen } from "./pages/BootScreen";
+import { ServerClockProvider } from "./components/timer/server-clock";
 
 const SignIn = lazy(() => import("./pages/SignIn"));
 const Onboarding = lazy(() => import("./pages/Onboarding"));
@@ -44,6 +45,22 @@ function preloadScreen(pathname: string): void {
   if (Object.hasOwn(screenLoaders, screen)) void screenLoaders[screen as keyof typeof screenLoaders]().catch(() => undefined);
 }
 const Portal = lazy(() => import("./pages/portal/Portal"));
+
+/**
+ * Loads every screen's code once the browser is idle after the first screen,
+ * so a first visit to the next one renders at once instead of waiting for it.
+ */
+function preloadScreensWhenIdle(): () => void {
+  const load = () => {
+    for (const loader of Object.values(screenLoaders)) void loader().catch(() => undefined);
+  };
+  if (typeof window.requestIdleCallback === "function") {
+    const handle = window.requestIdleCallback(load, { timeout: 2000 });
+    return () => window.cancelIdleCallback(handle);
+  }
+  const handle = window.setTimeout(load, 200);
+  return () => window.clearTimeout(handle);
+}
 
 function screenFor({ screen, id }: ResolvedRoute): ReactNode {
   switch (screen) {
@@ -98,6 +115,8 @@ function SessionGate({ pathname }: { pathname: string }) {
   // Runs once the snapshot request is on its way, so the first screen's code
   // loads during the wait instead of after it.
   useEffect(() => preloadScreen(window.location.pathname), []);
+  const signedIn = snapshot !== undefined;
+  useEffect(() => (signedIn ? preloadScreensWhenIdle() : undefined), [signedIn]);
 
   useEffect(() => {
     if (!snapshot) return;
@@ -149,7 +168,9 @@ function SessionGate({ pathname }: { pathname: string }) {
   return (
     <ResetContext.Provider value={reset}>
       <WorkspaceContext.Provider value={value}>
-        <Suspense fallback={<Loading />}>{content}</Suspense>
+        <ServerClockProvider serverTime={snapshot?.serverTime ?? ""} receivedAt={query.dataUpdatedAt}>
+          <Suspense fallback={<Loading />}>{content}</Suspense>
+        </ServerClockProvider>
       </WorkspaceContext.Provider>
     </ResetContext.Provider>
   );

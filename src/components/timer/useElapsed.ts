@@ -1,24 +1,23 @@
 import { useEffect, useState } from "react";
 import type { Timer } from "../../lib/schemas/workspace";
 import { elapsedSeconds } from "./elapsed";
-
-function parseTime(text: string): number {
-  const ms = Date.parse(text);
-  return Number.isFinite(ms) ? ms : Date.now();
-}
+import { parseTime, useServerClock } from "./server-clock";
 
 /**
- * The timer's elapsed seconds, ticking once a second on the server's clock:
- * the device clock plus the offset measured at each snapshot, so a device
- * whose clock is off still shows the server's figure.
+ * The timer's elapsed seconds on the server's clock. Inside the session gate
+ * every timer reads its one shared clock; alone (a test, a page without the
+ * gate) it ticks its own from the offset measured when `serverTime` arrives.
  */
 export function useElapsed(timer: Timer | null | undefined, serverTime: string): number {
-  const [now, setNow] = useState(() => parseTime(serverTime));
+  const shared = useServerClock();
+  const sharing = shared !== null;
+  const [own, setOwn] = useState(() => parseTime(serverTime, Date.now()));
   useEffect(() => {
-    const offset = parseTime(serverTime) - Date.now();
-    setNow(Date.now() + offset);
-    const tick = window.setInterval(() => setNow(Date.now() + offset), 1000);
+    if (sharing) return;
+    const offset = parseTime(serverTime, Date.now()) - Date.now();
+    setOwn(Date.now() + offset);
+    const tick = window.setInterval(() => setOwn(Date.now() + offset), 1000);
     return () => window.clearInterval(tick);
-  }, [serverTime]);
-  return elapsedSeconds(timer, now);
+  }, [serverTime, sharing]);
+  return elapsedSeconds(timer, shared ?? own);
 }

@@ -55,7 +55,7 @@ export default function Billing() {
         <MetricTile
           label="ELIGIBLE TO DRAFT"
           value={formatMoney(sumAmounts(sources.data ?? []))}
-          sub="Reviewed hourly work and agreement charges"
+          sub="Reviewed work and agreement charges · any period"
           to="/close"
           accent
         />

@@ -15,7 +15,7 @@ import { Field } from "../../components/ui/Field";
 import { PageHeading } from "../../components/ui/Headings";
 import "../../components/billing/billing.css";
 import { CheckTheWork } from "./CheckTheWork";
-import { closePeriod, savedClose, STEP_COUNT, stepLabel } from "./close-period";
+import { closePeriod, entriesInPeriod, needsReview, savedClose, STEP_COUNT, stepLabel } from "./close-period";
 import { SortTheBilling } from "./SortTheBilling";
 
 const STEPS = [
@@ -58,16 +58,27 @@ function CloseSteps({ period, setPeriod }: CloseStepsProps) {
   const [step, setStep] = useState(opening?.step ?? 0);
   const [notes, setNotes] = useState(opening?.notes ?? "");
   const [error, setError] = useState<Error | null>(null);
+  // What the last confirmed save did, said under the buttons until the next one starts.
+  const [saved, setSaved] = useState<string | null>(null);
   // The step on screen moves only once its save is confirmed.
   const save = useWorkspaceMutation({
     send: (progress: CloseProgress, key) => saveClose(progress, key),
-    onSuccess: (_result, progress) => setStep(progress.step),
-    report: setError,
+    onSuccess: (_result, progress) => {
+      setStep(progress.step);
+      setSaved(progress.step === STEP_COUNT - 1 ? "This close is saved. Nicely done." : "Progress saved.");
+    },
+    report: (failure) => {
+      setError(failure);
+      setSaved(null);
+    },
   });
   const moveTo = (target: number) => save.mutate({ ...period, step: target, notes });
   const current = STEPS[step] ?? STEPS[0];
   const last = step === STEP_COUNT - 1;
   const timeZone = snapshot.workspace.timezone;
+  // "Check the work" is done only once nothing in the period waits for review.
+  const workChecked = !entriesInPeriod(snapshot.entries, period).some(needsReview);
+  const done = (index: number) => index < step && (index > 0 || workChecked);
   return (
     <div className="page close">
       <PageHeading
@@ -96,7 +107,7 @@ function CloseSteps({ period, setPeriod }: CloseStepsProps) {
                   onClick={() => moveTo(index)}
                 >
                   <span className="mono" aria-hidden="true">
-                    {index < step ? <Check size={14} /> : String(index + 1).padStart(2, "0")}
+                    {done(index) ? <Check size={14} /> : String(index + 1).padStart(2, "0")}
                   </span>
                   {item.name}
                 </button>
@@ -137,6 +148,11 @@ function CloseSteps({ period, setPeriod }: CloseStepsProps) {
             <textarea rows={3} maxLength={4000} placeholder="Anything to pick up next time…" value={notes} onChange={(event) => setNotes(event.target.value)} />
           </Field>
           <ErrorMessage error={error} />
+          {saved ? (
+            <p className="save-note" role="status">
+              <Check size={14} aria-hidden="true" /> {saved}
+            </p>
+          ) : null}
           <div className="button-row">
             <Button kind="secondary" busy={save.isPending && save.variables?.step === step} disabled={save.isPending} onClick={() => moveTo(step)}>
               Save progress

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { decideOverage } from "../../lib/api/close";
 import { useBillableSources } from "../../lib/api/billing";
 import { sourcesByClient, sourcesInPeriod } from "../../lib/billable-sources";
-import { formatHours } from "../../lib/format";
+import { formatHours, formatShortDate } from "../../lib/format";
 import { billingModelLabels } from "../../lib/labels";
 import type { PeriodRange } from "../../lib/period";
 import type { EntryRecord } from "../../lib/schemas/workspace";
@@ -13,7 +13,8 @@ import { Button } from "../../components/ui/Button";
 import { EmptyState } from "../../components/ui/EmptyState";
 import { ErrorMessage } from "../../components/ui/ErrorMessage";
 import { SectionHeading } from "../../components/ui/Headings";
-import { entriesInPeriod, secondsByTreatment, uncoveredSeconds } from "./close-period";
+import { entriesInPeriod, secondsByTreatment, uncoveredLabel, uncoveredSeconds } from "./close-period";
+import { WriteOffDialog } from "./WriteOffDialog";
 import { plural } from "../../lib/plural";
 
 const treatmentNotes: Record<string, string> = {
@@ -30,6 +31,7 @@ export function SortTheBilling({ period, report }: StepProps) {
   const { snapshot } = useWorkspace();
   const sources = useBillableSources();
   const [drafting, setDrafting] = useState<string | null>(null);
+  const [writingOff, setWritingOff] = useState<EntryRecord | null>(null);
   const decide = useWorkspaceMutation({
     send: ({ entry, decision }: { entry: EntryRecord; decision: "invoice" | "write_off" }, key) => decideOverage(entry, decision, key),
     report,
@@ -61,14 +63,18 @@ export function SortTheBilling({ period, report }: StepProps) {
               <li key={entry.id} className="panel">
                 <span>
                   <strong>{entry.project_name}</strong>
+                  {/* Each row is one entry: its own words and day tell two short ones apart. */}
                   <small className="muted" style={{ display: "block" }}>
-                    {formatHours(uncoveredSeconds(entry))} uncovered · {formatHours(entry.covered_seconds)} already covered
+                    {entry.description.trim() || "No description"} · {formatShortDate(entry.started_at, snapshot.workspace.timezone)}
+                  </small>
+                  <small className="muted" style={{ display: "block" }}>
+                    {uncoveredLabel(uncoveredSeconds(entry))} uncovered · {formatHours(entry.covered_seconds)} already covered
                   </small>
                 </span>
                 <Button kind="secondary" busy={busy && decide.variables?.decision === "invoice"} disabled={decide.isPending} onClick={() => decide.mutate({ entry, decision: "invoice" })}>
                   Approve hourly overage
                 </Button>
-                <Button kind="ghost" busy={busy && decide.variables?.decision === "write_off"} disabled={decide.isPending} onClick={() => decide.mutate({ entry, decision: "write_off" })}>
+                <Button kind="ghost" disabled={decide.isPending} onClick={() => setWritingOff(entry)}>
                   Write off
                 </Button>
               </li>
@@ -93,6 +99,16 @@ export function SortTheBilling({ period, report }: StepProps) {
           ))}
         </ul>
       )}
+      {writingOff ? (
+        <WriteOffDialog
+          uncovered={uncoveredLabel(uncoveredSeconds(writingOff))}
+          projectName={writingOff.project_name}
+          busy={decide.isPending}
+          error={decide.error}
+          onConfirm={() => decide.mutate({ entry: writingOff, decision: "write_off" }, { onSuccess: () => setWritingOff(null) })}
+          onClose={() => setWritingOff(null)}
+        />
+      ) : null}
       {draftClient ? (
         <DraftBuilder
           clientId={draftClient.id}

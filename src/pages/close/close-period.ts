@@ -1,5 +1,6 @@
 // Figures of Friday Close: its period, the saved close of that period, and
 // the period's work sorted by what it needs.
+import { formatHours } from "../../lib/format";
 import { periodRange, type PeriodRange } from "../../lib/period";
 import type { CloseRecord, EntryRecord } from "../../lib/schemas/workspace";
 
@@ -50,4 +51,10 @@ export function secondsByTreatment(entries: readonly Pick<EntryRecord, "treatmen
 
 export function uncoveredSeconds(entry: Pick<EntryRecord, "actual_seconds" | "covered_seconds">): number {
   return Math.max(0, entry.actual_seconds - entry.covered_seconds);
+}
+
+/** Uncovered time as the overage row says it: minutes below a tenth of an hour, where hours would read "0.0h". */
+export function uncoveredLabel(seconds: number): string {
+  if (seconds >= 360) return formatHours(seconds);
+  return seconds < 60 ? "under a minute" : `${Math.round(seconds / 60)} min`;
 }

@@ -81,7 +81,7 @@ export default function Reports() {
             <Figure label="Billable project effort" value={formatHours(metrics.billable_seconds)} />
             <Figure label="Non-billable effort" value={formatHours(metrics.actual_seconds - metrics.billable_seconds)} />
             <Figure
-              label="Capacity utilization"
+              label="Capacity utilization · billable of planned capacity"
               value={metrics.capacity_utilization === null ? "Weekly capacity needed" : percentOrDash(metrics.capacity_utilization)}
             />
           </dl>

@@ -17,6 +17,10 @@ export const DEFINITIONS: readonly (readonly [term: string, definition: string])
     "Billable tracked seconds ÷ all tracked seconds in the selected period. Intervals are clipped to the period and split at local midnights, including DST.",
   ],
   [
+    "Capacity utilization",
+    "Billable tracked seconds ÷ your weekly capacity for the days of the selected period. It measures billable time against what you planned to work, not against time tracked.",
+  ],
+  [
     "Prepaid utilization",
     "Funded purchase value is analytically allocated as hours are consumed. Consumption never creates a second cash receipt.",
   ],

@@ -55,7 +55,7 @@ export default function Today() {
           label="READY TO BILL"
           accent
           value={formatMoney(metrics.eligible_value)}
-          sub="Unallocated hourly work · this period"
+          sub="Unbilled hourly work started this period, reviewed or not"
           to="/billing"
         />
         <MetricTile label="AWAITING PAYMENT" value={formatMoney(metrics.outstanding)} sub="All issued outstanding invoices" to="/billing" />
