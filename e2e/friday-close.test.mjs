@@ -157,9 +157,14 @@ describe("Friday Close in a browser", () => {
     await page.getByRole("button", { name: "Continue" }).click();
     await page.getByText("STEP 4 OF 4").waitFor();
     await page.getByRole("button", { name: "Save this close" }).click();
+    await page.getByRole("status").filter({ hasText: "This close is saved." }).waitFor();
     await page.reload();
     await page.getByRole("heading", { name: "Friday Close." }).waitFor();
     assert.equal(await stepLabel().textContent(), "STEP 4 OF 4");
     assert.equal(await page.getByLabel("A note for when you return").inputValue(), "Chase the Harbor approval on Monday");
+    // A finished close no longer has Today announce it.
+    await page.goto(`${server.url}/today`);
+    await page.getByRole("heading", { name: "A little attention" }).waitFor();
+    assert.equal(await page.getByText("Friday Close is ready").count(), 0);
   });
 });
