@@ -179,12 +179,18 @@ describe("accessibility in a browser", () => {
     await openScreen("/time");
     await checkDialog("manual time", page.getByRole("button", { name: "Add time" }).first(), t);
     await checkDialog("entry review", page.getByRole("button", { name: "Edit entry" }).first(), t);
-    await checkDialog("split", page.getByRole("button", { name: "Split an entry" }).first(), t);
+    await checkDialog("split", page.getByRole("button", { name: "Split entry" }).first(), t);
+    await page.getByRole("tab", { name: "Needs review" }).click();
+    await checkDialog("mark all reviewed", page.getByRole("button", { name: "Mark all reviewed" }), t);
+    await page.getByRole("tab", { name: "All work" }).click();
     await checkDialog("quick find", page.getByRole("button", { name: /Quick find/ }), t);
     await openScreen("/clients");
     await checkDialog("client", page.getByRole("button", { name: "New client" }).first(), t);
     await openScreen("/projects");
     await checkDialog("project", page.getByRole("button", { name: "New project" }), t);
+    await page.locator(".project-table tbody tr").first().click();
+    await page.locator("main h1").first().waitFor();
+    await checkDialog("project edit", page.getByRole("button", { name: "Edit project" }), t);
 
     await openScreen("/billing");
     const build = page.getByRole("button", { name: "Build draft" }).first();
