@@ -86,7 +86,7 @@ function InvoiceView({ detail }: { detail: InvoiceDetail }) {
         </div>
         <aside className="invoice-side">
           <InvoiceSidePanel detail={detail}>
-            {local ? (
+            {local && invoice.approval_state === "draft" ? (
               <Button kind="secondary" busy={review.isPending} onClick={() => review.mutate()}>
                 Mark ready for review
               </Button>

@@ -23,13 +23,15 @@ const buttonNames = (container: HTMLElement) => within(container).queryAllByRole
 
 describe("the invoice's money actions by state", () => {
   it.each<[string, Parameters<typeof invoiceDetail>, string, string[], string[]]>([
-    ["a local draft", [{}, { issuance_state: "local", number: null }], "demo", ["Edit draft", "Download PDF", "Review & approve"], ["Mark ready for review", "Simulate client card consent"]],
+    ["a local draft", [{}, { issuance_state: "local", approval_state: "draft", number: null }], "demo", ["Edit draft", "Download PDF", "Review & approve"], ["Mark ready for review", "Simulate client card consent"]],
     ["an issued demo invoice", [{ profile: { card_suffix: "4242", consent: true } }, {}], "demo", ["Download PDF", "Review & approve", "Client link"], ["Record external payment"]],
     ["a queued invoice", [{}, { issuance_state: "queued" }], "demo", ["Download PDF"], ["Simulate client card consent"]],
     ["a paid invoice", [{}, { collection_state: "paid", paid_amount: 162_375 }], "demo", ["Download PDF", "Client link"], ["Simulate client card consent"]],
     ["an overpaid invoice", [{}, { collection_state: "needs_refund", paid_amount: 324_750 }], "demo", ["Download PDF", "Client link"], ["Simulate client card consent"]],
     ["a void invoice", [{}, { issuance_state: "void" }], "demo", [], ["Simulate client card consent"]],
-    ["an issued sandbox invoice", [{}, { provider: "stripe_test" }], "sandbox", ["Download PDF", "Review & approve", "Client link"], ["Reconcile provider"]],
+    ["an issued sandbox invoice", [{}, { provider: "stripe_test" }], "sandbox", ["Download PDF", "Client link"], ["Reconcile provider"]],
+    ["an issued invoice without charge consent", [{ profile: { card_suffix: "4242", consent: false } }, {}], "demo", ["Download PDF", "Client link"], ["Record external payment"]],
+    ["a draft marked ready for review", [{}, { issuance_state: "local", approval_state: "review", number: null }], "demo", ["Edit draft", "Download PDF", "Review & approve"], ["Simulate client card consent"]],
   ])("%s offers its own actions", async (_case, detail, mode, heading, side) => {
     openInvoice(invoiceDetail(...detail), {}, mode);
     await screen.findByText("The state of the kes");
@@ -75,9 +77,9 @@ describe("the approval dialog", () => {
     ],
     [
       "a card without consent cannot be charged",
-      [{ profile: { card_suffix: "4242", consent: false } }, {}],
-      "Approve & charge $1,623.75",
-      false,
+      [{ profile: { card_suffix: "4242", consent: false } }, { issuance_state: "local" }],
+      "Approve & issue invoice",
+      true,
       "Requires a saved method and explicit client consent.",
     ],
   ])("%s", async (_case, detail, confirm, enabled, chargeText) => {
@@ -89,6 +91,8 @@ describe("the approval dialog", () => {
     expect(within(dialog).getByText("This is a simulated financial action. No real card will be charged.")).toBeInTheDocument();
     const button = within(dialog).getByRole("button", { name: confirm });
     expect(button.hasAttribute("disabled")).toBe(!enabled);
+    const radios = within(dialog).getAllByRole("radio");
+    expect(radios[radios.length - 1].hasAttribute("disabled")).toBe(chargeText.startsWith("Requires"));
   });
 
   it("sends the revision, action and total shown, keeps its key across an unknown outcome and a reopened dialog, and renews it after a refusal", async () => {

@@ -21,7 +21,12 @@ export function preselectedAction(invoice: { issuance_state: string }): Approval
   return invoice.issuance_state === "local" ? "send" : "charge";
 }
 
-/** "Review & approve" is offered unless nothing is left to approve. */
-export function offersApproval(invoice: { issuance_state: string; collection_state: string }): boolean {
-  return !isSettled(invoice.collection_state) && invoice.issuance_state !== "void" && invoice.issuance_state !== "queued";
+/**
+ * "Review & approve" is offered while something is left to approve: a local
+ * draft, or an issued invoice whose only approval, a charge, has the client's consent.
+ */
+export function offersApproval({ invoice, profile }: Pick<InvoiceDetail, "invoice" | "profile">): boolean {
+  if (isSettled(invoice.collection_state)) return false;
+  if (invoice.issuance_state === "local") return true;
+  return invoice.issuance_state === "issued" && profile?.consent === true;
 }

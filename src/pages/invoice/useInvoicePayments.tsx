@@ -43,7 +43,7 @@ export function useInvoicePayments(detail: InvoiceDetail, { demo, report }: Invo
 
   const headingActions: ReactNode = (
     <>
-      {offersApproval(invoice) ? <Button onClick={() => setOpen({ kind: "approve" })}>Review &amp; approve</Button> : null}
+      {offersApproval(detail) ? <Button onClick={() => setOpen({ kind: "approve" })}>Review &amp; approve</Button> : null}
       {issued ? (
         <Button kind="secondary" busy={link.isPending} onClick={() => link.mutate()}>
           Client link
