@@ -103,6 +103,11 @@ TEST(Foundation, OptionsTable) {
         {{"--port"}, false},
         {{"--app-url", "ftp://x"}, false},
         {{"--bogus"}, false},
+        {{"--max-connections", "50000", "--max-connections-per-address", "8"}, true},
+        {{"--max-connections-per-address", "0"}, false},
+        {{"--max-connections", "many"}, false},
+        {{"--trust-proxy", "10.0.0.1", "--trust-proxy", "::1"}, true},
+        {{"--trust-proxy", "proxy.example"}, false},  // an address, never a name
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parse_options(c.args).has_value(), c.ok) << ::testing::PrintToString(c.args);

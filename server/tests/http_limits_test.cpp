@@ -13,6 +13,7 @@
 #include <chrono>
 #include <vector>
 
+#include "http/client_address.h"
 #include "raw_connection.h"
 #include "test_server.h"
 
@@ -163,6 +164,27 @@ TEST(HttpLimits, ABurstOfClientsIsHeldByTheKernelUntilTheServerAcceptsThem) {
         if (client.fd >= 0) ::close(client.fd);
     }
     EXPECT_EQ(connected, kBurst);
+}
+
+TEST(HttpLimits, BehindTrustedProxiesTheClientIsTheLastUntrustedHop) {
+    const std::vector<std::string> proxies = {"10.0.0.1", "10.0.0.2"};
+    struct Case {
+        const char* peer;
+        const char* forwarded_for;
+        const char* client;
+    };
+    const Case cases[] = {
+        {"192.0.2.9", "203.0.113.5", "192.0.2.9"},                     // a direct client cannot claim another address
+        {"10.0.0.1", "203.0.113.5", "203.0.113.5"},                    // the proxy's client
+        {"10.0.0.1", "198.51.100.7, 203.0.113.5", "203.0.113.5"},      // hops to the left may be forged
+        {"10.0.0.1", "203.0.113.5, 10.0.0.2", "203.0.113.5"},          // through two trusted proxies
+        {"10.0.0.1", "::ffff:203.0.113.5", "203.0.113.5"},             // one form per address
+        {"10.0.0.1", "", "10.0.0.1"},                                  // nothing forwarded: the proxy itself
+        {"10.0.0.1", "10.0.0.2,", "10.0.0.2"},                         // only trusted hops
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(client_address(c.peer, proxies, c.forwarded_for), c.client) << c.peer << " / " << c.forwarded_for;
+    }
 }
 
 }  // namespace
