@@ -92,7 +92,7 @@ describe("the approval dialog", () => {
     const button = within(dialog).getByRole("button", { name: confirm });
     expect(button.hasAttribute("disabled")).toBe(!enabled);
     const radios = within(dialog).getAllByRole("radio");
-    expect(radios[radios.length - 1].hasAttribute("disabled")).toBe(chargeText.startsWith("Requires"));
+    expect(radios.at(-1)?.hasAttribute("disabled")).toBe(chargeText.startsWith("Requires"));
   });
 
   it("sends the revision, action and total shown, keeps its key across an unknown outcome and a reopened dialog, and renews it after a refusal", async () => {
