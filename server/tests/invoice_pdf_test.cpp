@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "pdf/invoice_paper.h"
 #include "pdf/invoice_pdf.h"
 #include "payment_fixture.h"
@@ -41,7 +43,16 @@ TEST(InvoicePdf, ALongInvoiceFlowsOverPagesWithItsHeaderRepeated) {
     paper.totals = {{"Service subtotal", "$20,000.00"}, {"Total · USD", "$20,000.00", true}};
     paper.memo = "Thanks for a good quarter.";
 
-    const auto text = pdf_text(pdf::render_invoice_pdf(paper));
+    const auto file = pdf::render_invoice_pdf(paper);
+    const auto text = pdf_text(file);
+    // Every font is in the file itself, subset: readers need none installed.
+    const auto fonts = pdf_fonts(file);
+    EXPECT_TRUE(holds(fonts, "+DejaVuSans ")) << fonts;
+    std::istringstream font_lines(fonts);
+    std::string font_line;
+    for (int skip = 0; skip < 2 && std::getline(font_lines, font_line); ++skip) {
+    }
+    while (std::getline(font_lines, font_line)) EXPECT_TRUE(holds(font_line, " yes yes ")) << font_line;
     for (int i = 1; i <= 200; ++i) {
         ASSERT_TRUE(holds(text, "Line " + std::to_string(i) + " migrated")) << i;
     }
@@ -118,13 +129,7 @@ TEST(InvoicePdf, TheOwnersDraftReadsAsThePaperWithItsDraftMark) {
 TEST(InvoicePdf, ThePortalsCopyIsThePaperWithItsLinkAndNothingPrivate) {
     TestServer server;
     Payments b(server);
-    const auto entry = b.post("/api/v1/entries", {{"projectId", b.hourly},
-                                                  {"description", "Ledger import"},
-                                                  {"privateNote", "client was slow to reply"},
-                                                  {"startedAt", "2026-03-02T09:00:00Z"},
-                                                  {"endedAt", "2026-03-02T10:00:00Z"}});
-    ASSERT_EQ(b.patch("/api/v1/entries/" + entry, {{"version", 1}, {"reviewed", true}}).status, 200);
-    const auto id = b.draft({{"clientId", b.client}, {"timeEntryIds", {entry}}}).body["id"].get<std::string>();
+    const auto [entry, id] = b.noted_draft("client was slow to reply");
     ASSERT_EQ(b.approve(id).status, 200);
     b.drain();
     const auto token = b.link(id);

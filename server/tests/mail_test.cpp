@@ -209,13 +209,7 @@ TEST(Mail, AnIssuedInvoiceIsMailedWithItsLinkAmountDueDateAndPdf) {
         o.issuance_interval = std::chrono::milliseconds(10);
     });
     Payments p(server);
-    const auto entry = p.post("/api/v1/entries", {{"projectId", p.hourly},
-                                                  {"description", "Ledger import"},
-                                                  {"privateNote", "client was slow to reply"},
-                                                  {"startedAt", "2026-03-02T09:00:00Z"},
-                                                  {"endedAt", "2026-03-02T10:00:00Z"}});
-    ASSERT_EQ(p.patch("/api/v1/entries/" + entry, {{"version", 1}, {"reviewed", true}}).status, 200);
-    const auto id = p.draft({{"clientId", p.client}, {"timeEntryIds", {entry}}}).body["id"].get<std::string>();
+    const auto id = p.noted_draft("client was slow to reply").invoice;
     ASSERT_EQ(p.approve(id).status, 200);
     const auto& transcript = smtp.transcript();
     EXPECT_NE(transcript.find("RCPT TO:<ap@ledger.example>"), std::string::npos) << transcript;

@@ -27,6 +27,22 @@ struct Payments : Billing {
         EXPECT_EQ(r.status, 201) << r.text;
         return r.body.value("id", "");
     }
+    struct NotedDraft {
+        std::string entry;
+        std::string invoice;
+    };
+    // A draft of one reviewed hour on 2026-03-02 whose entry keeps a private note.
+    NotedDraft noted_draft(const std::string& note) {
+        const auto entry = post("/api/v1/entries", {{"projectId", hourly},
+                                                    {"description", "Ledger import"},
+                                                    {"privateNote", note},
+                                                    {"startedAt", "2026-03-02T09:00:00Z"},
+                                                    {"endedAt", "2026-03-02T10:00:00Z"}});
+        EXPECT_EQ(patch("/api/v1/entries/" + entry, {{"version", 1}, {"reviewed", true}}).status, 200);
+        auto r = draft({{"clientId", client}, {"timeEntryIds", {entry}}});
+        EXPECT_EQ(r.status, 201) << r.text;
+        return {entry, r.body.value("id", "")};
+    }
     Response approve(const std::string& id, const char* action = "send", const std::string& key = "") {
         const auto detail = invoice(id)["invoice"];
         return server.post("/api/v1/invoices/" + id + "/approve",

@@ -9,11 +9,12 @@
 
 namespace kes::server::testing {
 
-inline std::string pdf_text(const std::string& pdf) {
+// What one of Poppler's tools prints for the PDF `pdf`.
+inline std::string poppler(const std::string& tool, const std::string& pdf) {
     kes::testing::TempDir dir;
     const auto file = dir / "document.pdf";
     kes::testing::write_file(file, pdf);
-    const auto command = "pdftotext -enc UTF-8 '" + file.string() + "' - 2>&1";
+    const auto command = tool + " '" + file.string() + "' " + (tool == "pdffonts" ? "" : "-") + " 2>&1";
     std::string text;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -22,6 +23,11 @@ inline std::string pdf_text(const std::string& pdf) {
     }
     return text;
 }
+
+inline std::string pdf_text(const std::string& pdf) { return poppler("pdftotext -enc UTF-8", pdf); }
+
+// pdffonts' table: a line per font, its "emb" column saying whether the file carries it.
+inline std::string pdf_fonts(const std::string& pdf) { return poppler("pdffonts", pdf); }
 
 // pdftotext ends every page with a form feed.
 inline std::size_t pdf_pages(const std::string& text) {
