@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "payment_fixture.h"
 #include "services/csv.h"
 #include "test_server.h"
 
@@ -55,6 +56,21 @@ TEST(Csv, TimeExportUsesRecordIdsAndProtectsDescriptions) {
     // Another workspace's export never holds this entry.
     EXPECT_EQ(server.get("/api/v1/exports/time", bearer(server.demo_token())).text.find(created.body["id"].get<std::string>()),
               std::string::npos);
+}
+
+TEST(Csv, PaymentsNameTheirInvoiceAndClientWithFormulasDefused) {
+    TestServer server;
+    Payments b(server);
+    {
+        auto db = server.app().pool().acquire();
+        db->exec("UPDATE clients SET name = ? WHERE id = ?", std::string("=cmd|' /C calc'!A0"), b.client);
+    }
+    const auto id = b.issued_invoice();
+    ASSERT_EQ(server.post("/api/v1/invoices/" + id + "/external-payment", {{"reference", "Wire 14"}}, bearer(b.token)).status,
+              200);
+    const auto csv = server.get("/api/v1/exports/payments", bearer(b.token)).text;
+    EXPECT_TRUE(csv.starts_with("id,invoice_id,invoice_number,client,amount_cents,")) << csv;
+    EXPECT_NE(csv.find("," + id + ",INV-0001,'=cmd|' /C calc'!A0,10000,"), std::string::npos) << csv;
 }
 
 }  // namespace

@@ -84,11 +84,20 @@ std::string retainers_csv(db::Connection& db, const std::string& ws) {
     return out;
 }
 
-// Confirmed cash receipts: what each payment brought in, with the provider's fee.
+// Confirmed cash receipts: what each payment brought in, with the provider's
+// fee, and the invoice and client it came for.
 std::string payments_csv(db::Connection& db, const std::string& ws) {
-    std::string out = csv_row({"id", "invoice_id", "amount_cents", "fee_cents", "received_at", "provider", "reference"});
+    std::unordered_map<std::string, store::InvoiceRow> invoices;
+    for (auto& i : store::list_invoices(db, ws)) invoices.emplace(i.id, std::move(i));
+    std::string out = csv_row({"id", "invoice_id", "invoice_number", "client", "amount_cents", "fee_cents",
+                               "received_at", "provider", "reference"});
     for (const auto& p : store::workspace_payments(db, ws)) {
-        out += csv_row({p.id, p.invoice_id, std::to_string(p.amount), std::to_string(p.fee),
+        std::string number, client;
+        if (const auto i = invoices.find(p.invoice_id); i != invoices.end()) {
+            number = invoices::display_number(i->second);
+            client = i->second.client.name;
+        }
+        out += csv_row({p.id, p.invoice_id, number, client, std::to_string(p.amount), std::to_string(p.fee),
                         format_timestamp(p.received_at), p.provider, p.reference});
     }
     return out;
