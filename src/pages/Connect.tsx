@@ -51,6 +51,9 @@ export default function Connect({ onDone }: { onDone: () => void }) {
             <Button kind="secondary" onClick={copy} icon={<Copy size={14} aria-hidden="true" />}>
               {copied ? "Copied" : "Copy desktop token"}
             </Button>
+            <span role="status" className="sr-only">
+              {copied ? "Desktop token copied" : ""}
+            </span>
             <p className="muted small">
               This token expires in 30 days. Financial approvals require verification within the last 15 minutes.
             </p>

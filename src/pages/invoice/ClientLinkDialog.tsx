@@ -8,11 +8,14 @@ import "./payments.css";
 /** Shows a client link just made, to copy or open. */
 export function ClientLinkDialog({ url, onClose }: { url: string; onClose: () => void }) {
   const [copyError, setCopyError] = useState<Error | null>(null);
+  const [copied, setCopied] = useState(false);
   const copy = async () => {
     try {
       await navigator.clipboard.writeText(url);
       setCopyError(null);
+      setCopied(true);
     } catch {
+      setCopied(false);
       setCopyError(new Error("The link could not be copied. Select it and copy it by hand."));
     }
   };
@@ -32,6 +35,9 @@ export function ClientLinkDialog({ url, onClose }: { url: string; onClose: () =>
       <Field label="Private invoice link">
         <input readOnly value={url} className="mono" onFocus={(event) => event.currentTarget.select()} />
       </Field>
+      <p role="status" className="muted small">
+        {copied ? "Link copied." : ""}
+      </p>
     </Modal>
   );
 }

@@ -160,6 +160,7 @@ describe("the client link", () => {
     expect(within(dialog).getByLabelText("Private invoice link")).toHaveValue(url);
     await userEvent.click(within(dialog).getByRole("button", { name: "Copy link" }));
     expect(writeText).toHaveBeenCalledWith(url);
+    expect(within(dialog).getByRole("status")).toHaveTextContent("Link copied.");
     await userEvent.click(within(dialog).getByRole("button", { name: "Open client view" }));
     expect(open).toHaveBeenCalledWith(url, "_blank", "noopener,noreferrer");
   });
