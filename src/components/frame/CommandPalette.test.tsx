@@ -68,7 +68,11 @@ describe("the command palette", () => {
       "Project 13Northwind",
       "Project 14Northwind",
     ]);
-    await userEvent.keyboard("{ArrowDown}{Enter}");
+    expect(within(palette()!).getByRole("status")).toHaveTextContent("6 matches");
+    await userEvent.keyboard("{ArrowDown}");
+    // The search box keeps focus and names the highlighted entry for screen readers.
+    expect(screen.getByRole("searchbox", { name: "Search commands" })).toHaveAttribute("aria-activedescendant", entries[1]!.id);
+    await userEvent.keyboard("{Enter}");
     expect(palette()).not.toBeInTheDocument();
     expect(window.location.pathname).toBe(`/projects/${manyProjects[10]!.id}`);
     await userEvent.keyboard("{Control>}k{/Control}");

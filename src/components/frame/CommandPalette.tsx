@@ -1,4 +1,4 @@
-import { useMemo, useState } from "react";
+import { useId, useMemo, useState } from "react";
 import { ArrowRight, Search } from "lucide-react";
 import { Modal } from "../ui/Modal";
 import { filterEntries, type PaletteEntry } from "./palette";
@@ -14,6 +14,9 @@ export function CommandPalette({ entries, onChoose, onClose }: CommandPalettePro
   const [highlight, setHighlight] = useState(0);
   const shown = useMemo(() => filterEntries(entries, search), [entries, search]);
   const current = Math.min(highlight, Math.max(0, shown.length - 1));
+  // Arrow keys move a highlight while focus stays in the search box; the box names the highlighted entry.
+  const listId = useId();
+  const entryId = (index: number) => `${listId}-${index}`;
 
   return (
     <Modal title="A shortcut to the good stuff" description="Find a project, open a page, or record some time." onClose={onClose}>
@@ -23,6 +26,8 @@ export function CommandPalette({ entries, onChoose, onClose }: CommandPalettePro
           <input
             type="search"
             aria-label="Search commands"
+            aria-controls={listId}
+            aria-activedescendant={shown[current] ? entryId(current) : undefined}
             placeholder="Where would you like to go?"
             autoFocus
             value={search}
@@ -44,11 +49,12 @@ export function CommandPalette({ entries, onChoose, onClose }: CommandPalettePro
             }}
           />
         </label>
-        <ul className="palette-list" aria-label="Commands">
+        <ul className="palette-list" id={listId} aria-label="Commands">
           {shown.map((entry, index) => (
             <li key={entry.id}>
               <button
                 type="button"
+                id={entryId(index)}
                 className={index === current ? "palette-entry highlighted" : "palette-entry"}
                 onMouseEnter={() => setHighlight(index)}
                 onClick={() => onChoose(entry)}
@@ -61,6 +67,9 @@ export function CommandPalette({ entries, onChoose, onClose }: CommandPalettePro
           ))}
         </ul>
         {shown.length === 0 ? <p className="muted palette-empty">Nothing matches that search.</p> : null}
+        <p className="sr-only" role="status">
+          {search ? `${shown.length === 1 ? "1 match" : `${shown.length} matches`}` : ""}
+        </p>
       </div>
     </Modal>
   );
