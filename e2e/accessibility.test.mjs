@@ -52,18 +52,43 @@ async function assertAccessible(name, t) {
 
 const focusedIs = (locator) => locator.evaluate((element) => element === document.activeElement);
 
-/** Presses Tab until `target` has focus, then checks that it shows a focus ring. */
+/**
+ * Null when the focused element shows where focus is: an outline or shadow on
+ * it or on the label around it, or for a text field a border in the accent
+ * colour; otherwise a description of the element.
+ */
+const focusWithoutRing = () =>
+  page.evaluate(() => {
+    const element = document.activeElement;
+    // Focus inside a native control's own parts (a date field's picker) is drawn by the browser.
+    if (!element || element === document.body || !element.matches(":focus")) return null;
+    const probe = document.createElement("span");
+    probe.style.color = "var(--accent)";
+    document.body.append(probe);
+    const accent = getComputedStyle(probe).color;
+    probe.remove();
+    const field = element.matches("input:not([type=checkbox]):not([type=radio]), select, textarea");
+    const shows = (node) => {
+      const style = getComputedStyle(node);
+      return (
+        (style.outlineStyle !== "none" && parseFloat(style.outlineWidth) > 0) ||
+        style.boxShadow !== "none" ||
+        (field && style.borderTopColor === accent)
+      );
+    };
+    if (shows(element)) return null;
+    const label = element.closest("label");
+    if (label && shows(label)) return null;
+    const kind = element.getAttribute("type") ?? element.getAttribute("role") ?? "";
+    return `${element.tagName.toLowerCase()} ${kind} "${element.getAttribute("aria-label") ?? element.textContent?.trim().slice(0, 40)}"`;
+  });
+
+/** Presses Tab until `target` has focus, checking that whatever takes focus on the way shows it. */
 async function tabTo(target, limit = 60) {
   for (let presses = 0; presses < limit; presses += 1) {
     await page.keyboard.press("Tab");
-    if (await focusedIs(target)) {
-      const ring = await target.evaluate((element) => {
-        const style = getComputedStyle(element);
-        return (style.outlineStyle !== "none" && parseFloat(style.outlineWidth) > 0) || style.boxShadow !== "none";
-      });
-      assert.ok(ring, `${await target.textContent()} has focus but no visible focus ring`);
-      return;
-    }
+    assert.equal(await focusWithoutRing(), null, "focus is not visible");
+    if (await focusedIs(target)) return;
   }
   throw new Error(`Tab never reached ${target}`);
 }
@@ -117,6 +142,7 @@ async function checkDialog(name, opener, t, whileOpen) {
   for (let presses = 0; presses < 25; presses += 1) {
     await page.keyboard.press("Tab");
     assert.ok(await dialog().evaluate((element) => element.contains(document.activeElement)), `${name}: Tab left the dialog`);
+    assert.equal(await focusWithoutRing(), null, `${name}: focus is not visible`);
   }
   await page.keyboard.press("Escape");
   await dialog().waitFor({ state: "detached" });
