@@ -142,6 +142,20 @@ run_installed() {
   done
   [ "$(grep -c ' GET /api/v1/snapshot 200 ' "$log" || true)" -gt "$before" ] ||
     { tail -n 20 "$scratch/desktop.log"; echo "the desktop program did not load the workspace from $url"; return 1; }
+
+  # Refused settings: the message on standard error, and a window that shows it.
+  local refused="$scratch/refused.log" shown=""
+  KESTRUM_API_URL=http://example.com NO_AT_BRIDGE=1 setsid xvfb-run -a bash -c \
+    '"$1/usr/bin/kestrum" 2>"$2" & program=$!
+     for i in $(seq 300); do xdotool search --name "^Kestrum$" >/dev/null 2>&1 && { echo shown; break; }; sleep 0.1; done
+     kill "$program"' _ "$root" "$refused" >"$scratch/refused-window.log" 2>&1 &
+  desktop=$!
+  pids+=("-$desktop")
+  wait "$desktop"
+  shown=$(cat "$scratch/refused-window.log")
+  grep -q '^Cloud connections require HTTPS' "$refused" && grep -q 'workspace.env' "$refused" ||
+    { cat "$refused"; echo "refused settings were not explained on standard error"; return 1; }
+  grep -q shown <<<"$shown" || { echo "refused settings opened no window: $shown"; return 1; }
   return 0
 }
 
