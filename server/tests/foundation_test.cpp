@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/options.h"
 #include "test_server.h"
 
@@ -108,6 +110,13 @@ TEST(Foundation, OptionsTable) {
         {{"--max-connections", "many"}, false},
         {{"--trust-proxy", "10.0.0.1", "--trust-proxy", "::1"}, true},
         {{"--trust-proxy", "proxy.example"}, false},  // an address, never a name
+        {{"--ai-url", "https://ai.example/v1", "--ai-model", "m"}, true},
+        {{"--ai-url", "http://127.0.0.1:8080/v1", "--ai-model", "m"}, true},
+        {{"--ai-url", "http://[::1]:8080/v1", "--ai-model", "m"}, true},
+        {{"--ai-url", "http://ai.example/v1", "--ai-model", "m"}, false},  // notes in the clear
+        {{"--ai-url", "http://127.0.0.1.example.com/v1", "--ai-model", "m"}, false},
+        {{"--ai-url", "https://ai.example/v1"}, false},  // no model
+        {{"--ai-model", "m"}, false},                    // no provider
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parse_options(c.args).has_value(), c.ok) << ::testing::PrintToString(c.args);
@@ -137,6 +146,17 @@ TEST(Foundation, OptionsTable) {
     }
     EXPECT_EQ(defaults->data_dir.filename(), "kestrum-server");
     EXPECT_EQ(parse_options({"--app-url", "http://LocalHost:1420/"})->app_url, "http://localhost:1420");
+    EXPECT_FALSE(defaults->ai);
+}
+
+TEST(Options, TheAiKeyComesOnlyFromTheEnvironment) {
+    ::setenv("KESTRUM_AI_API_KEY", "sk-from-env", 1);
+    const auto parsed = parse_options({"--ai-url", "https://ai.example/v1", "--ai-model", "small"});
+    ::unsetenv("KESTRUM_AI_API_KEY");
+    ASSERT_TRUE(parsed && parsed->ai) << (parsed ? "" : parsed.error());
+    EXPECT_EQ(parsed->ai->api_key, "sk-from-env");
+    EXPECT_EQ(parsed->ai->model, "small");
+    EXPECT_FALSE(parse_options({"--ai-key", "sk-x"})) << "no flag takes the key";
 }
 
 }  // namespace

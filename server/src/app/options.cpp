@@ -33,6 +33,7 @@ std::string usage() {
            "                      [--tls-cert FILE --tls-key FILE] [--demo] [--payment-settings FILE]\n"
            "                      [--smtp-url smtp[s]://HOST:PORT --smtp-from ADDR [--smtp-user NAME]]\n"
            "                      [--max-connections N] [--max-connections-per-address N] [--trust-proxy ADDR]...\n"
+           "                      [--ai-url https://HOST/v1 --ai-model NAME]\n"
            "       kestrum-server [--data DIR] --backup FILE\n"
            "       kestrum-server --help | --version\n";
 }
@@ -83,7 +84,7 @@ kes::Result<Options> parse_options(const std::vector<std::string>& args) {
                    flag == "--ui" || flag == "--tls-cert" || flag == "--tls-key" || flag == "--payment-settings" ||
                    flag == "--backup" || flag == "--smtp-url" || flag == "--smtp-from" || flag == "--smtp-user" ||
                    flag == "--max-connections" || flag == "--max-connections-per-address" ||
-                   flag == "--trust-proxy") {
+                   flag == "--trust-proxy" || flag == "--ai-url" || flag == "--ai-model") {
             auto v = value();
             if (!v) return kes::fail(v.error());
             if (flag == "--listen") {
@@ -127,6 +128,9 @@ kes::Result<Options> parse_options(const std::vector<std::string>& args) {
                 const auto address = canonical_address(*v);
                 if (address.empty()) return kes::fail("Option --trust-proxy needs an IP address.");
                 options.trusted_proxies.push_back(address);
+            } else if (flag.starts_with("--ai-")) {
+                if (!options.ai) options.ai.emplace();
+                (flag == "--ai-url" ? options.ai->url : options.ai->model) = *v;
             } else if (flag == "--tls-cert") {
                 options.tls_cert = *v;
             } else {
@@ -142,6 +146,12 @@ kes::Result<Options> parse_options(const std::vector<std::string>& args) {
         }
         if (options.smtp->from.find('@') == std::string::npos) return kes::fail("Give the sender with --smtp-from.");
         if (const char* password = std::getenv("KESTRUM_SMTP_PASSWORD")) options.smtp->password = password;
+    }
+    if (options.ai) {
+        if (options.ai->url.empty()) return kes::fail("Give the AI provider with --ai-url.");
+        if (auto ok = ai::check_provider_url(options.ai->url); !ok) return kes::fail(ok.error());
+        if (options.ai->model.empty()) return kes::fail("Give the AI model with --ai-model.");
+        if (const char* key = std::getenv("KESTRUM_AI_API_KEY")) options.ai->api_key = key;
     }
     if (options.tls_cert.has_value() != options.tls_key.has_value()) {
         return kes::fail("TLS needs both --tls-cert and --tls-key.");

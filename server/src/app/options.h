@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/chat_client.h"
 #include "kes/result.h"
 #include "mail/mailer.h"
 #include "providers/payment_provider.h"
@@ -49,6 +50,10 @@ struct Options {
     // --trust-proxy ADDRESS (repeatable): reverse proxies whose X-Forwarded-For
     // names the client the limits count against.
     std::vector<std::string> trusted_proxies;
+    // --ai-url and --ai-model; the key comes from the environment
+    // (KESTRUM_AI_API_KEY), never from the command line. Without them no AI
+    // drafting is offered.
+    std::optional<ai::AiSettings> ai;
 };
 
 // The workspace database inside the data folder.

@@ -57,7 +57,10 @@ Outcome<accounts::NewDevice> decode_new_device(const Json& body) {
 }
 
 Outcome<Reply> config(RequestContext& ctx) {
-    return json_reply({{"appUrl", ctx.options.app_url}, {"googleEnabled", false}, {"demoEnabled", ctx.options.demo}});
+    return json_reply({{"appUrl", ctx.options.app_url},
+                       {"googleEnabled", false},
+                       {"demoEnabled", ctx.options.demo},
+                       {"aiAvailable", ctx.options.ai.has_value()}});
 }
 
 // 2xx only for a live device token: the desktop checks a pasted token with it.

@@ -31,7 +31,7 @@ Outcome<descriptions::Request> decode_description_request(const Json& body) {
 Outcome<Reply> suggest_descriptions(RequestContext& ctx) {
     const auto request = decode_description_request(ctx.body);
     if (!request) return std::unexpected(request.error());
-    return json_or(descriptions::suggest(ctx.db, ctx.workspace(), *request));
+    return json_or(descriptions::suggest(ctx.db, ctx.workspace(), *request, ctx.options.ai));
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #pragma once
 // Client-facing description suggestions for time entries and development
-// sessions of one workspace. Only the deterministic template provider exists:
-// nothing is sent anywhere, and a request for AI drafting gets the template
-// result with a warning. Reads only; the caller's connection, no transaction.
+// sessions of one workspace: the deterministic template, or, when the server
+// has an AI provider, the workspace allows it and the caller confirmed sharing,
+// the provider's drafts (`provider` "openai"). A provider that fails gives the
+// template with a warning. Reads only; the caller's connection, no transaction,
+// so nothing is held while the provider answers.
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ai/chat_client.h"
 #include "db/database.h"
 #include "domain.h"
 
@@ -22,6 +26,7 @@ struct Request {
 
 // The description reply: `provider`, `warnings`, `suggestions` (each
 // `description`, `sourceIds`, `warnings`). An id of another workspace is 404.
-[[nodiscard]] Outcome<Json> suggest(db::Connection& db, const std::string& ws, const Request& request);
+[[nodiscard]] Outcome<Json> suggest(db::Connection& db, const std::string& ws, const Request& request,
+                                    const std::optional<ai::AiSettings>& ai);
 
 }  // namespace kes::server::descriptions

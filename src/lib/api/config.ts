@@ -12,3 +12,9 @@ export const configQueryOptions = queryOptions({ queryKey: queryKeys.config, que
 export function useConfig() {
   return useQuery(configQueryOptions);
 }
+
+/** Whether AI drafting is offered: the workspace allows it and the server has a provider. */
+export function useAiOffered(workspaceAllows: boolean): boolean {
+  const config = useConfig();
+  return workspaceAllows && config.data?.aiAvailable === true;
+}

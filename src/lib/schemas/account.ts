@@ -9,6 +9,8 @@ export const configSchema = z.object({
   appUrl: z.string(),
   googleEnabled: z.boolean(),
   demoEnabled: z.boolean(),
+  /** An AI provider is configured on the server; without one, AI drafting is never offered. */
+  aiAvailable: z.boolean().default(false),
 });
 export type Config = z.infer<typeof configSchema>;
 export const configReply = reply(configSchema, "its sign-in options");

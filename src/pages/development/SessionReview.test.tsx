@@ -56,7 +56,24 @@ function renderReview(aiEnabled = false) {
 
 const card = () => screen.getByRole("article", { name: "Session Web feature/client-a-login_page" });
 
+const CONFIG = { appUrl: "http://localhost:1420", googleEnabled: false, demoEnabled: true };
+
 describe("the session card", () => {
+  it.each([
+    ["the server has no AI provider", true, false],
+    ["the workspace does not allow AI", false, true],
+  ])("offers no AI drafting when %s", async (_case, allowed, available) => {
+    const server = fakeServer({
+      "GET /api/config": () => json(200, { ...CONFIG, aiAvailable: available }),
+      "GET /api/v1/development-sessions": () => json(200, [record({ description: "Saved words" })]),
+    });
+    renderReview(allowed);
+    await screen.findByRole("article", { name: "Session Web feature/client-a-login_page" });
+    await vi.waitFor(() => expect(server.calls.some((call) => call.path === "/api/config") || !allowed).toBe(true));
+    expect(within(card()).queryByText("Optional AI description")).not.toBeInTheDocument();
+    expect(within(card()).queryByRole("button", { name: "Draft with AI" })).not.toBeInTheDocument();
+  });
+
   it("approves the edited interval, asking to acknowledge overlapping time when the server refuses it", async () => {
     let refusals = 0;
     const server = fakeServer({
@@ -137,6 +154,7 @@ describe("the session card", () => {
 
   it("drafts with AI only from the saved description, with consent", async () => {
     const server = fakeServer({
+      "GET /api/config": () => json(200, { ...CONFIG, aiAvailable: true }),
       "GET /api/v1/development-sessions": () => json(200, [record({ description: "Saved words" })]),
       "POST /api/v1/descriptions": () =>
         json(200, { provider: "template", warnings: [], suggestions: [{ description: "Better words", sourceIds: [], warnings: [] }] }),
@@ -144,7 +162,7 @@ describe("the session card", () => {
     renderReview(true);
     const user = userEvent.setup();
     await screen.findByRole("article", { name: "Session Web feature/client-a-login_page" });
-    await user.click(within(card()).getByText("Optional AI description"));
+    await user.click(await within(card()).findByText("Optional AI description"));
     const draft = within(card()).getByRole("button", { name: "Draft with AI" });
     expect(draft).toBeDisabled();
     await user.click(within(card()).getByLabelText("Share this saved description with the configured AI provider"));

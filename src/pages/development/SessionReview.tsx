@@ -4,6 +4,7 @@ import { ErrorMessage } from "../../components/ui/ErrorMessage";
 import { Field } from "../../components/ui/Field";
 import { Collapsible } from "../../components/ui/Collapsible";
 import { SectionHeading } from "../../components/ui/Headings";
+import { useAiOffered } from "../../lib/api/config";
 import { useDevelopmentSessions } from "../../lib/api/development";
 import { deviceTimeZone } from "../../lib/format";
 import type { DevelopmentSessionRecord } from "../../lib/schemas/development";
@@ -35,6 +36,7 @@ export function SessionReview({ choices }: { choices: ProjectChoices }) {
   useEffect(() => () => watcher?.disconnect(), [watcher]);
 
   const { projects, clients, repositories, workspace } = snapshot;
+  const aiOffered = useAiOffered(workspace.ai_enabled);
   const pricing = useMemo<Pricing>(
     () => ({
       projects: new Map(projects.map((project) => [project.id, project])),
@@ -130,7 +132,7 @@ export function SessionReview({ choices }: { choices: ProjectChoices }) {
               partners={partners.get(session.id) ?? NONE}
               choices={choices}
               pricing={pricing}
-              aiEnabled={workspace.ai_enabled}
+              aiEnabled={aiOffered}
               moment={moment}
             />
           ))}

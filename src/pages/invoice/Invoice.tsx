@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { downloadPdf } from "../../lib/api-client";
 import { invoicePdfPath, markForReview, useInvoice, voidInvoice } from "../../lib/api/billing";
+import { useAiOffered } from "../../lib/api/config";
 import { formatMoney } from "../../lib/format";
 import { invoiceDisplayStatus } from "../../lib/invoice-status";
 import type { InvoiceDetail } from "../../lib/schemas/invoices";
@@ -34,6 +35,7 @@ type Dialog = "edit" | null;
 
 function InvoiceView({ detail }: { detail: InvoiceDetail }) {
   const { snapshot } = useWorkspace();
+  const aiOffered = useAiOffered(snapshot.workspace.ai_enabled);
   const { invoice } = detail;
   const [tab, setTab] = useState<"paper" | "sources">("paper");
   const [dialog, setDialog] = useState<Dialog>(null);
@@ -102,7 +104,7 @@ function InvoiceView({ detail }: { detail: InvoiceDetail }) {
         </aside>
       </div>
       {payments.dialogs}
-      {dialog === "edit" ? <EditDraftDialog detail={detail} aiEnabled={snapshot.workspace.ai_enabled} onClose={() => setDialog(null)} /> : null}
+      {dialog === "edit" ? <EditDraftDialog detail={detail} aiEnabled={aiOffered} onClose={() => setDialog(null)} /> : null}
     </div>
   );
 }

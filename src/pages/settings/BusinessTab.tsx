@@ -13,6 +13,7 @@ import { type Workspace } from "../../lib/schemas/workspace";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 import { useWorkspace } from "../../lib/workspace-context";
 import type { TabProps } from "./tab-props";
+import { useConfig } from "../../lib/api/config";
 
 const TIME_ZONE_SUGGESTIONS = [
   "America/Chicago",
@@ -106,6 +107,7 @@ const fieldMessages = {
 export function BusinessTab({ onError }: TabProps) {
   const { snapshot } = useWorkspace();
   const [form, setForm] = useState(() => formFromWorkspace(snapshot.workspace));
+  const aiAvailable = useConfig().data?.aiAvailable === true;
   const [saved, setSaved] = useState(false);
   const save = useWorkspaceMutation({
     // The form is checked inside the change, so its message shows where a refusal would.
@@ -206,6 +208,7 @@ export function BusinessTab({ onError }: TabProps) {
             Descriptions always have a deterministic fallback. Each AI request needs explicit evidence selection; private
             notes are excluded.
           </small>
+          {aiAvailable ? null : <small className="muted">No AI provider is configured on this server, so AI drafting is not offered.</small>}
         </span>
       </label>
       <label className="checkbox">

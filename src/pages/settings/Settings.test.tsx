@@ -149,7 +149,10 @@ describe("the settings tabs", () => {
     await userEvent.click(screen.getByRole("tab", { name: "Data & exports" }));
     await userEvent.click(screen.getByRole("button", { name: "Revoke all sessions" }));
     await vi.waitFor(() => expect(reset).toHaveBeenCalled());
-    expect(server.calls.map((call) => call.path)).toEqual(["/api/v1/sessions/revoke", "/api/sign-out"]);
+    expect(server.calls.filter((call) => call.method === "POST").map((call) => call.path)).toEqual([
+      "/api/v1/sessions/revoke",
+      "/api/sign-out",
+    ]);
     expect(window.sessionStorage.getItem(MANUAL_TIME_DRAFT_KEY)).toBeNull();
   });
 });
