@@ -41,7 +41,7 @@ describe("the command palette", () => {
     await userEvent.keyboard("{Control>}k{/Control}");
     expect(palette()).toBeInTheDocument();
     expect(screen.getByRole("searchbox", { name: "Search commands" })).toHaveFocus();
-    expect(screen.getByText("Find a project, open a page, or record some time.")).toBeInTheDocument();
+    expect(screen.getByText("Find a client, project, invoice or entry, open a page, or record some time.")).toBeInTheDocument();
     await userEvent.keyboard("{Control>}k{/Control}");
     expect(palette()).not.toBeInTheDocument();
   });

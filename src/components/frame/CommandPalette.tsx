@@ -19,7 +19,7 @@ export function CommandPalette({ entries, onChoose, onClose }: CommandPalettePro
   const entryId = (index: number) => `${listId}-${index}`;
 
   return (
-    <Modal title="A shortcut to the good stuff" description="Find a project, open a page, or record some time." onClose={onClose}>
+    <Modal title="A shortcut to the good stuff" description="Find a client, project, invoice or entry, open a page, or record some time." onClose={onClose}>
       <div className="palette">
         <label className="palette-search">
           <Search size={16} aria-hidden="true" />
