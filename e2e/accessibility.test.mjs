@@ -198,6 +198,11 @@ describe("accessibility in a browser", () => {
       await openScreen(path);
       accounts.push(await violationsOf(path, t));
     }
+    // The narrow sidebar hides its labels: its links must keep their names.
+    await page.getByRole("button", { name: "Toggle sidebar" }).click();
+    await page.locator(".app-shell.nav-compact").waitFor();
+    accounts.push(await violationsOf("compact sidebar", t));
+    await page.getByRole("button", { name: "Toggle sidebar" }).click();
     assert.equal(accounts.filter(Boolean).join("\n"), "");
   });
 

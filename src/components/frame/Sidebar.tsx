@@ -25,7 +25,8 @@ export function Sidebar({ snapshot, activePath, settingsActive, connected, onQui
         <LogoMark />
         <BrandWord />
       </Link>
-      <button type="button" className="workspace-button" onClick={() => navigate("/settings")}>
+      {/* The title names the button when the compact sidebar hides its labels. */}
+      <button type="button" className="workspace-button" title={snapshot.workspace.name} onClick={() => navigate("/settings")}>
         <span className="avatar" aria-hidden="true">
           {initials(snapshot.user.name)}
         </span>

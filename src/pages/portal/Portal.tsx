@@ -49,6 +49,7 @@ export default function Portal({ token }: { token: string }) {
       <header className="portal-head">
         <BrandWord />
         <span className="eyebrow">PRIVATE CLIENT INVOICE</span>
+        <h1 className="sr-only">Invoice {portal.invoice.number ?? "draft"}</h1>
       </header>
       <PaymentBlock token={token} portal={portal} />
       <InvoicePaper invoice={portal.invoice} lines={portal.lines} timeZone={deviceTimeZone()} />
