@@ -108,12 +108,18 @@ TEST(Idempotency, DuplicateWhileInFlightAnswersConflictAndOldKeysExpire) {
     auto busy = server.post("/api/v1/clients", body, bearer(token, key));
     EXPECT_EQ(busy.status, 409);
     EXPECT_EQ(busy.code(), "IDEMPOTENCY_IN_FLIGHT");
-    // A reply older than 24 hours no longer replays.
-    {
+    // A reply replays for 24 hours, and no longer.
+    const auto finish = [&](int hours_ago) {
         auto db = server.app().pool().acquire();
-        db->exec("UPDATE idempotency_keys SET state = 'done', status = 201, response = '{}', created_at = ? WHERE idem_key = ?",
-                 static_cast<std::int64_t>(std::time(nullptr)) - 25 * 3600, key);
-    }
+        db->exec("UPDATE idempotency_keys SET state = 'done', status = 201, response = '{\"replayed\":true}', "
+                 "created_at = ? WHERE idem_key = ?",
+                 static_cast<std::int64_t>(std::time(nullptr)) - hours_ago * 3600, key);
+    };
+    finish(23);
+    auto replayed = server.post("/api/v1/clients", body, bearer(token, key));
+    EXPECT_EQ(replayed.status, 201);
+    EXPECT_EQ(replayed.body, Json({{"replayed", true}})) << "23 hours old";
+    finish(25);
     auto fresh = server.post("/api/v1/clients", body, bearer(token, key));
     EXPECT_EQ(fresh.status, 201);
     EXPECT_TRUE(fresh.body.contains("id"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "payment_fixture.h"
+#include "services/portal.h"
 
 namespace kes::server::testing {
 namespace {
@@ -55,6 +56,17 @@ TEST(Portal, ANewLinkReplacesTheOldAndLinksExpireAfterSevenDays) {
     const auto expired = server.get("/api/portal/" + second, client_call());
     EXPECT_EQ(expired.status, 404);
     EXPECT_EQ(expired.message(), "This invoice link is unavailable.");
+}
+
+TEST(Portal, ALinkClosesAtExactlySevenDays) {
+    const Seconds made = 1'700'000'000;
+    const Seconds expires = made + portal::kLinkLifetime;
+    struct Case {
+        Seconds now;
+        bool open;
+    };
+    const Case cases[] = {{made, true}, {made + 7 * 86'400 - 1, true}, {made + 7 * 86'400, false}, {made + 8 * 86'400, false}};
+    for (const auto& c : cases) EXPECT_EQ(portal::link_open(expires, c.now), c.open) << c.now - made;
 }
 
 TEST(Portal, DemoPaymentPaysWhatIsDueOnceEvenWhenClickedTwice) {

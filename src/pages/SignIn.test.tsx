@@ -4,7 +4,8 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import SignIn from "./SignIn";
 import { fakeServer, json, renderWithClient } from "../test/render";
 
-const config = { appUrl: "https://work.example/", googleEnabled: true, demoEnabled: false };
+// What the server's configuration read answers: Google sign-in is not built on it.
+const config = { appUrl: "https://work.example/", googleEnabled: false, demoEnabled: false, aiAvailable: false };
 
 afterEach(() => vi.unstubAllGlobals());
 
@@ -53,11 +54,13 @@ describe("the sign-in screen", () => {
 
   it("in a browser sends a sign-in link back to the page it came from", async () => {
     const server = fakeServer({
-      "GET /api/config": () => json(200, config),
+      "GET /api/config": () => json(200, { ...config, demoEnabled: true }),
       "POST /api/auth/sign-in/magic-link": () => json(200, { ok: true }),
     });
     renderWithClient(<SignIn pathname="/connect" onSignedIn={async () => {}} desktop={false} />);
-    expect(await screen.findByRole("button", { name: "Continue with Google" })).toBeInTheDocument();
+    // The demo offer shows once the configuration has arrived; Google never does.
+    expect(await screen.findByRole("button", { name: "Explore the demo workspace" })).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "Continue with Google" })).not.toBeInTheDocument();
     expect(screen.queryByLabelText("Desktop connection token")).not.toBeInTheDocument();
     await userEvent.type(screen.getByLabelText("Your email"), "avery@lane.example");
     await userEvent.click(screen.getByRole("button", { name: "Send me a sign-in link" }));

@@ -233,6 +233,60 @@ TEST_F(Inference, PausedSessionResumesOnlyAfterTheMergeGapWasRaised) {
     EXPECT_EQ(tracker.sessions[0].inferred_seconds, 330u);
 }
 
+// A change continues the session when it comes within the merge gap of the
+// last activity, exactly at the gap included; one second later it starts a new
+// session, though the idle threshold is still far off.
+TEST_F(Inference, AChangeContinuesUpToTheMergeGapAndNotASecondLater) {
+    struct Case {
+        Time gap;
+        bool continues;
+    };
+    for (const Case c : {Case{299, true}, Case{300, true}, Case{301, false}}) {
+        SCOPED_TRACE(c.gap);
+        tracker = Tracker{};
+        tracker.repositories = {observed_repository("a")};
+        tracker.settings.merge_seconds = 300;
+        tracker.settings.idle_seconds = 900;
+        see(0, sample(0));
+        see(30, sample(1));
+        for (Time t = 60; t < 30 + c.gap; t += 30) see(t, sample(1));
+        see(30 + c.gap, sample(2));
+        const auto& first = tracker.sessions[0];
+        if (c.continues) {
+            ASSERT_EQ(tracker.sessions.size(), 1u);
+            EXPECT_EQ(first.state, "active");
+            EXPECT_EQ(first.inferred_seconds, c.gap);
+        } else {
+            ASSERT_EQ(tracker.sessions.size(), 2u);
+            EXPECT_EQ(first.state, "completed");
+            EXPECT_EQ(first.ended_at, 30u);
+            EXPECT_EQ(tracker.sessions[1].started_at, 30 + c.gap);
+            EXPECT_EQ(tracker.sessions[1].inferred_seconds, 0u);
+        }
+    }
+}
+
+// Without a change a session pauses at the merge gap and completes at the idle
+// threshold, each exactly at its threshold and not a second before.
+TEST_F(Inference, PauseAndCompletionComeExactlyAtTheirThresholds) {
+    struct Case {
+        Time quiet;
+        const char* state;
+    };
+    for (const Case c : {Case{299, "active"}, Case{300, "paused"}, Case{899, "paused"}, Case{900, "completed"}}) {
+        SCOPED_TRACE(c.quiet);
+        tracker = Tracker{};
+        tracker.repositories = {observed_repository("a")};
+        tracker.settings.merge_seconds = 300;
+        tracker.settings.idle_seconds = 900;
+        see(0, sample(0));
+        see(30, sample(1));
+        for (Time t = 60; t < 30 + c.quiet; t += 60) see(t, sample(1));
+        see(30 + c.quiet, sample(1));
+        EXPECT_EQ(tracker.sessions[0].state, c.state);
+    }
+}
+
 TEST_F(Inference, FailedSampleRecordsTheMessageAndInterruptsTheSession) {
     see(0, sample(0));
     see(30, sample(1));

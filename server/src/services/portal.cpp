@@ -39,7 +39,7 @@ Outcome<store::LinkRow> find_live_link(db::Connection& db, const std::string& to
         tx.commit();
         return unavailable();
     }
-    if (link->expires_at <= now) return unavailable();
+    if (!link_open(link->expires_at, now)) return unavailable();
     return *link;
 }
 

@@ -19,6 +19,9 @@
 namespace kes::server::portal {
 
 inline constexpr Seconds kLinkLifetime = 7 * 86400;
+
+// A link made at `created_at` opens until, and not at, seven days later.
+[[nodiscard]] constexpr bool link_open(Seconds expires_at, Seconds now) { return now < expires_at; }
 inline constexpr Seconds kMissWindow = 600;
 inline constexpr std::int64_t kMaxMisses = 30;
 
