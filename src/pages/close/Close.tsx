@@ -148,11 +148,14 @@ function CloseSteps({ period, setPeriod }: CloseStepsProps) {
             <textarea rows={3} maxLength={4000} placeholder="Anything to pick up next time…" value={notes} onChange={(event) => setNotes(event.target.value)} />
           </Field>
           <ErrorMessage error={error} />
-          {saved ? (
-            <p className="save-note" role="status">
-              <Check size={14} aria-hidden="true" /> {saved}
-            </p>
-          ) : null}
+          {/* Always present, so screen readers hear the note when it appears. */}
+          <p className={saved ? "save-note" : "sr-only"} role="status">
+            {saved ? (
+              <>
+                <Check size={14} aria-hidden="true" /> {saved}
+              </>
+            ) : null}
+          </p>
           <div className="button-row">
             <Button kind="secondary" busy={save.isPending && save.variables?.step === step} disabled={save.isPending} onClick={() => moveTo(step)}>
               Save progress
