@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
+#include <nlohmann/json.hpp>
+
 #include "db/columns.h"
 #include "temp_dir.h"
 
 namespace kes::server::testing {
 namespace {
+
+using Json = nlohmann::json;
 
 struct Item {
     std::string id;
@@ -106,6 +112,27 @@ TEST_F(Columns, AnUpdateWritesItsOwnListAndLeavesTheOtherColumnsAlone) {
     EXPECT_EQ(cur.get<std::string>(kAll.count), "you");
     ASSERT_TRUE(cur.next());
     EXPECT_EQ(kAll.read(cur).note, "other");
+}
+
+enum class Light { Red, Green };
+constexpr std::array kLightWords{Word{Light::Red, "red"}, Word{Light::Green, "green"}};
+constexpr const auto& words_of(Light) { return kLightWords; }
+
+TEST_F(Columns, AStoredWordIsBoundAndReadAsItsValueAndAWordOutsideTheTableIsAStorageError) {
+    db.run_script("CREATE TABLE lights (name TEXT NOT NULL, light TEXT)");
+    db.exec("INSERT INTO lights (name, light) VALUES (?, ?)", "a", Light::Green);
+    db.exec("INSERT INTO lights (name, light) VALUES (?, ?)", "b", std::optional<Light>());
+    db.exec("INSERT INTO lights (name, light) VALUES ('c', 'amber')");
+    auto cur = db.query("SELECT light, light FROM lights ORDER BY name");
+    ASSERT_TRUE(cur.next());
+    EXPECT_EQ(cur.get<std::string>(0), "green");
+    EXPECT_EQ(cur.get<Light>(1), Light::Green);
+    ASSERT_TRUE(cur.next());
+    EXPECT_EQ(cur.get<std::optional<Light>>(0), std::nullopt);
+    ASSERT_TRUE(cur.next());
+    EXPECT_THROW((void)cur.get<Light>(0), db::StorageError);
+    // In a reply the value is its word too, never its number.
+    EXPECT_EQ(Json({{"light", Light::Red}}).dump(), R"({"light":"red"})");
 }
 
 TEST_F(Columns, AQueryOfMoreThanOneStatementIsRefusedBeforeAnythingRuns) {

@@ -177,8 +177,8 @@ TEST_F(TimerTest, PausesStayOutOfTheRecordedTimeAndInventNoOverlap) {
             Outcome<Json> reply = std::string(step.action) == "correct"
                                       ? timer::correct(*db, ws, timer_id, {base + step.at, v}, now)
                                       : timer::apply(*db, ws,
-                                                     {step.action, step.action == std::string("switch") ? other_project
-                                                                                                        : project,
+                                                     {*parse_word<TimerAction>(step.action),
+                                                      step.action == std::string("switch") ? other_project : project,
                                                       std::nullopt, c.name, true, v},
                                                      base + step.at);
             ASSERT_TRUE(reply) << c.name << " " << step.action << ": " << reply.error().message;
@@ -196,7 +196,7 @@ TEST_F(TimerTest, PausesStayOutOfTheRecordedTimeAndInventNoOverlap) {
         EXPECT_EQ(recorded, c.recorded) << c.name;
         // A switch leaves a new timer running; stop it for the next case.
         if (std::string(c.steps.back().action) == "switch") {
-            ASSERT_TRUE(timer::apply(*db, ws, {"stop", "", std::nullopt, "", true, v}, base + 8'000));
+            ASSERT_TRUE(timer::apply(*db, ws, {TimerAction::Stop, "", std::nullopt, "", true, v}, base + 8'000));
         }
     }
 }

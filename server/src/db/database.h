@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "db/writer_queue.h"
+#include "util/vocabulary.h"
 
 namespace kes::server::db {
 
@@ -72,8 +73,8 @@ public:
     // Runs a statement that returns no rows.
     void run();
 
-    // Column `col` of the current row as T: std::int64_t, bool, std::string or
-    // an optional of one (NULL is nullopt). Records are read by their mappers
+    // Column `col` of the current row as T: std::int64_t, bool, std::string, a
+    // stored vocabulary (util/vocabulary.h) or an optional of one (NULL is nullopt). Records are read by their mappers
     // (db/columns.h); a lone value such as a COUNT by get<T>(0).
     template <class T>
     [[nodiscard]] T get(int col) const {
@@ -84,6 +85,8 @@ public:
             return i64(col) != 0;
         } else if constexpr (std::is_same_v<T, std::string>) {
             return text(col);
+        } else if constexpr (Vocabulary<T>) {
+            return stored_word<T>(col);
         } else {
             static_assert(std::is_same_v<T, std::int64_t>, "a column is read as an integer, a flag or text");
             return i64(col);
@@ -109,6 +112,12 @@ public:
 
 private:
     friend class Connection;
+    template <class E>
+    [[nodiscard]] E stored_word(int col) const {
+        const auto stored = text(col);
+        if (const auto value = parse_word<E>(stored)) return *value;
+        throw StorageError("Database failure: \"" + stored + "\" is not a word this server stores");
+    }
     // sqlite3_step's result code.
     int step();
     [[nodiscard]] bool is_null(int col) const;
@@ -134,7 +143,8 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Prepares (or reuses) `sql` and binds `args` in order. An argument is an
-    // integer, a flag, text, nullptr, an optional of one, or a tuple of them
+    // integer, a flag, text, a stored vocabulary (bound as its word), nullptr,
+    // an optional of one, or a tuple of them
     // (a record's Columns::values), which fills one placeholder per element.
     template <class... Args>
     Cursor query(std::string_view sql, const Args&... args) {
@@ -191,6 +201,8 @@ private:
             }
         } else if constexpr (std::is_same_v<T, std::nullptr_t>) {
             check(sqlite3_bind_null(stmt, index++));
+        } else if constexpr (Vocabulary<T>) {
+            bind(stmt, index, word(value));
         } else if constexpr (std::is_integral_v<T>) {
             check(sqlite3_bind_int64(stmt, index++, static_cast<sqlite3_int64>(value)));
         } else {

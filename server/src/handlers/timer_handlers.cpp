@@ -12,14 +12,14 @@ namespace {
 Outcome<timer::Action> decode_timer_action(const Json& body) {
     Fields f(body);
     timer::Action a;
-    a.action = f.one_of("action", {"start", "switch", "pause", "resume", "stop"});
-    if (a.action == "start" || a.action == "switch") {
+    a.action = f.word<TimerAction>("action");
+    if (a.action == TimerAction::Start || a.action == TimerAction::Switch) {
         a.project_id = f.uuid("projectId");
         a.task_id = f.nullish_uuid("taskId");
         a.description = f.text("description", 2000);
         a.billable = f.boolean_or("billable", true);
     }
-    if (a.action != "start") a.version = f.integer("version", 0, INT64_MAX);
+    if (a.action != TimerAction::Start) a.version = f.integer("version", 0, INT64_MAX);
     KES_CHECK(f);
     return a;
 }

@@ -227,6 +227,11 @@ std::string Fields::one_of(std::string_view name, std::initializer_list<std::str
             if (v->get_ref<const std::string&>() == value) return std::string(value);
         }
     }
+    fail_one_of(name, std::span<const std::string_view>(values.begin(), values.size()));
+    return {};
+}
+
+void Fields::fail_one_of(std::string_view name, std::span<const std::string_view> values) {
     std::string list;
     for (auto value : values) {
         if (!list.empty()) list += ", ";
@@ -235,7 +240,6 @@ std::string Fields::one_of(std::string_view name, std::initializer_list<std::str
         list += '"';
     }
     fail_field(name, "must be one of " + list + ".");
-    return {};
 }
 
 std::string Fields::one_of_or(std::string_view name, std::initializer_list<std::string_view> values,

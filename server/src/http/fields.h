@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "http/context.h"
+#include "util/vocabulary.h"
 
 namespace kes::server {
 
@@ -48,6 +50,18 @@ public:
     std::string one_of(std::string_view name, std::initializer_list<std::string_view> values);
     std::string one_of_or(std::string_view name, std::initializer_list<std::string_view> values,
                           std::string_view fallback);
+    // One of the words of the vocabulary E, named in its table's order when refused.
+    template <Vocabulary E>
+    E word(std::string_view name) {
+        const Json* v = get(name);
+        if (v != nullptr && v->is_string()) {
+            if (const auto value = parse_word<E>(v->get_ref<const std::string&>())) return *value;
+        }
+        std::vector<std::string_view> words;
+        for (const auto& w : words_of(E{})) words.push_back(w.text);
+        fail_one_of(name, words);
+        return words_of(E{})[0].value;
+    }
     std::string email(std::string_view name);
     std::string color_or(std::string_view name, std::string_view fallback);
     // A list of at most `max` UUIDs in lower case, repeats dropped; absent is an
@@ -64,6 +78,7 @@ public:
 private:
     const Json* get(std::string_view name) const;
     void fail_field(std::string_view name, std::string_view rule);
+    void fail_one_of(std::string_view name, std::span<const std::string_view> values);
 
     const Json& body_;
     std::optional<std::string> error_;

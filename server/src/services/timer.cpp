@@ -11,12 +11,12 @@
 namespace kes::server::timer {
 namespace {
 
-bool active(const std::optional<store::TimerRow>& t) { return t && t->state != "stopped"; }
+bool active(const std::optional<store::TimerRow>& t) { return t && t->state != TimerState::Stopped; }
 
 // Seconds worked up to `until`.
 std::int64_t worked(const store::TimerRow& t, Seconds until) {
     std::int64_t total = t.accumulated_seconds;
-    if (t.state == "running" && t.segment_started_at) total += std::max<Seconds>(0, until - *t.segment_started_at);
+    if (t.state == TimerState::Running && t.segment_started_at) total += std::max<Seconds>(0, until - *t.segment_started_at);
     return total;
 }
 
@@ -25,7 +25,7 @@ std::vector<WorkedInterval> covered_intervals(db::Connection& db, const std::str
                                               Seconds until) {
     std::vector<WorkedInterval> finished;
     for (const auto& s : store::timer_segments(db, ws, t.id)) finished.push_back({s.started_at, s.ended_at});
-    const auto running_since = t.state == "running" ? t.segment_started_at : std::nullopt;
+    const auto running_since = t.state == TimerState::Running ? t.segment_started_at : std::nullopt;
     return worked_intervals(finished, running_since, until);
 }
 
@@ -60,7 +60,7 @@ Outcome<void> stop_at(db::Connection& db, const std::string& ws, store::TimerRow
     if (auto ok = record_entries(db, ws, t, until, now); !ok) return ok;
     t.accumulated_seconds = 0;
     t.segment_started_at.reset();
-    t.state = "stopped";
+    t.state = TimerState::Stopped;
     return {};
 }
 
@@ -98,14 +98,14 @@ Outcome<Json> apply(db::Connection& db, const std::string& ws, const Action& a, 
     db::Transaction tx(db);
     auto current = store::find_timer(db, ws);
     const std::int64_t last_version = current ? current->version : 0;
-    if (a.action == "start" || a.action == "switch") {
+    if (a.action == TimerAction::Start || a.action == TimerAction::Switch) {
         auto project = work::project_for_new_work(db, ws, a.project_id, a.task_id);
         if (!project) return std::unexpected(project.error());
         if (project->status != "active") return conflict("This project is not active. Choose an active project.");
-        if (a.action == "start" && active(current)) {
+        if (a.action == TimerAction::Start && active(current)) {
             return conflict("A timer is already running. Switch or stop it first.");
         }
-        if (a.action == "switch") {
+        if (a.action == TimerAction::Switch) {
             if (!active(current)) return conflict("No timer is running. Start one instead.");
             if (current->version != a.version) return api_error(409, "VERSION_CONFLICT", kStale);
             if (auto ok = record_entries(db, ws, *current, now, now); !ok) return std::unexpected(ok.error());
@@ -116,7 +116,7 @@ Outcome<Json> apply(db::Connection& db, const std::string& ws, const Action& a, 
         t.task_id = a.task_id;
         t.description = a.description;
         t.billable = a.billable;
-        t.state = "running";
+        t.state = TimerState::Running;
         t.started_at = now;
         t.segment_started_at = now;
         // Versions keep rising across timers so a stale client never matches a new timer.
@@ -126,18 +126,18 @@ Outcome<Json> apply(db::Connection& db, const std::string& ws, const Action& a, 
         if (!active(current)) return conflict("No timer is running.");
         if (current->version != a.version) return api_error(409, "VERSION_CONFLICT", kStale);
         auto t = *current;
-        if (a.action == "pause") {
-            if (t.state == "paused") return conflict("The timer is already paused.");
+        if (a.action == TimerAction::Pause) {
+            if (t.state == TimerState::Paused) return conflict("The timer is already paused.");
             t.accumulated_seconds = worked(t, now);
             if (t.segment_started_at && now > *t.segment_started_at) {
                 store::add_timer_segment(db, ws, t.id, {*t.segment_started_at, now});
             }
             t.segment_started_at.reset();
-            t.state = "paused";
-        } else if (a.action == "resume") {
-            if (t.state == "running") return conflict("The timer is already running.");
+            t.state = TimerState::Paused;
+        } else if (a.action == TimerAction::Resume) {
+            if (t.state == TimerState::Running) return conflict("The timer is already running.");
             t.segment_started_at = now;
-            t.state = "running";
+            t.state = TimerState::Running;
         } else {  // stop
             if (auto ok = stop_at(db, ws, t, now, now); !ok) return std::unexpected(ok.error());
         }

@@ -12,7 +12,7 @@
 namespace kes::server::timer {
 
 struct Action {
-    std::string action;  // "start", "switch", "pause", "resume", "stop"
+    TimerAction action = TimerAction::Start;
     std::string project_id;
     std::optional<std::string> task_id;
     std::string description;

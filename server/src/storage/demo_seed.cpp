@@ -133,7 +133,7 @@ std::string seed_demo_workspace(db::Connection& db, Seconds now) {
     timer.project_id = projects[0];
     timer.description = "Dashboard export to CSV";
     timer.billable = true;
-    timer.state = "running";
+    timer.state = TimerState::Running;
     timer.started_at = now - 47 * 60;
     timer.segment_started_at = now - 47 * 60;
     timer.version = 1;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "domain/timer.h"
 #include "util/time.h"
 
 namespace kes::server::store {
@@ -16,7 +17,7 @@ struct TimerRow {
     std::optional<std::string> task_id;
     std::string description;
     bool billable = true;
-    std::string state;  // "running", "paused" or "stopped"
+    TimerState state = TimerState::Stopped;
     Seconds started_at = 0;
     std::optional<Seconds> segment_started_at;
     std::int64_t accumulated_seconds = 0;

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace kes::server {
 
 template <class E>
@@ -42,3 +44,12 @@ template <Vocabulary E>
 }
 
 }  // namespace kes::server
+
+// A vocabulary in a JSON value is its word, never its number.
+template <kes::server::Vocabulary E>
+struct nlohmann::adl_serializer<E, void> {
+    template <class BasicJson>
+    static void to_json(BasicJson& j, E value) {
+        j = kes::server::word(value);
+    }
+};
