@@ -13,7 +13,7 @@ namespace {
 
 TEST(BranchRules, ExactWinsOneWildcardAssignsSeveralLeaveOpen) {
     using Kind = RuleChoice::Kind;
-    const std::vector<store::BranchRule> rules = {
+    const std::vector<BranchRule> rules = {
         {"feature/*", std::string("p1"), std::nullopt, true},
         {"feature/login", std::string("p2"), std::nullopt, true},
         {"*/hotfix-?", std::string("p3"), std::nullopt, false},
@@ -169,7 +169,7 @@ TEST_F(DevelopmentTest, EverySuggestionIsListedHoweverMuchNewerHistoryThereIs) {
             s.local_id = new_uuid();
             s.repository_id = repo;
             s.branch = "newer/history";
-            s.status = i % 2 == 0 ? "approved" : "discarded";
+            s.status = i % 2 == 0 ? SessionStatus::Approved : SessionStatus::Discarded;
             s.started_at = 1'800'000'000 + i;
             s.ended_at = s.started_at + 60;
             store::insert_session(*db, ws, s, s.ended_at);

@@ -74,7 +74,7 @@ Outcome<development::RepositorySettings> decode_repository_settings(const Json& 
     if (const Json* rules = f.ok() ? object_list(f, body, "rules", kMaxRules) : nullptr) {
         for (const auto& item : *rules) {
             Fields rf(item);
-            store::BranchRule rule;
+            BranchRule rule;
             rule.pattern = rf.trimmed("pattern", 1, 120);
             if (rf.ok() && !is_rule_pattern(rule.pattern)) {
                 rf.fail("Branch rule patterns use only letters, digits, \"_\", \".\", \"/\", \"*\", \"?\" and \"-\".");
@@ -108,10 +108,9 @@ Outcome<development::NewSession> decode_new_session(const Json& body) {
     if (const Json* evidence = f.ok() ? object_list(f, body, "evidence", kMaxEvidence) : nullptr) {
         for (const auto& item : *evidence) {
             Fields ef(item);
-            store::Evidence e;
+            Evidence e;
             e.at = ef.timestamp("at");
-            e.kind = ef.one_of("kind", {"file_activity", "branch_changed", "commit_detected", "idle", "interrupted",
-                                        "simultaneous", "started", "completed"});
+            e.kind = ef.word<EvidenceKind>("kind");
             e.detail = ef.text("detail", 250);
             if (auto ok = ef.check(); !ok) {
                 f.fail("Evidence: " + ok.error().message);
@@ -129,19 +128,24 @@ Outcome<development::SessionAction> decode_session_action(const Json& body) {
     Fields f(body);
     development::SessionAction a;
     a.version = f.integer("version", 1, INT64_MAX);
-    a.action = f.one_of("action", {"edit", "discard", "split", "merge", "delete"});
-    if (a.action == "edit") {
-        a.started_at = f.optional_timestamp("startedAt");
-        a.duration_seconds = f.nullish_integer("durationSeconds", 60, 604800);
-        a.project_id = f.nullish_uuid("projectId");
-        a.task_id = f.nullish_uuid("taskId");
-        a.billable = f.boolean_or("billable", true);
-        a.description = f.text("description", 2000);
-    } else if (a.action == "split") {
-        a.split_at = f.timestamp("splitAt");
-    } else if (a.action == "merge") {
-        a.other_id = f.uuid("otherId");
-        a.other_version = f.integer("otherVersion", 1, INT64_MAX);
+    switch (f.word<SessionActionKind>("action")) {
+        case SessionActionKind::Edit: {
+            EditSession edit;
+            edit.started_at = f.optional_timestamp("startedAt");
+            edit.duration_seconds = f.nullish_integer("durationSeconds", 60, 604800);
+            edit.project_id = f.nullish_uuid("projectId");
+            edit.task_id = f.nullish_uuid("taskId");
+            edit.billable = f.boolean_or("billable", true);
+            edit.description = f.text("description", 2000);
+            a.change = std::move(edit);
+            break;
+        }
+        case SessionActionKind::Discard: a.change = DiscardSession{}; break;
+        case SessionActionKind::Split: a.change = SplitSession{f.timestamp("splitAt")}; break;
+        case SessionActionKind::Merge:
+            a.change = MergeSession{f.uuid("otherId"), f.integer("otherVersion", 1, INT64_MAX)};
+            break;
+        case SessionActionKind::Delete: a.change = DeleteSession{}; break;
     }
     KES_CHECK(f);
     return a;

@@ -22,7 +22,7 @@ bool glob_match(std::string_view pattern, std::string_view text) {
     return p == pattern.size();
 }
 
-RuleChoice choose_rule(const std::vector<store::BranchRule>& rules, std::string_view branch) {
+RuleChoice choose_rule(const std::vector<BranchRule>& rules, std::string_view branch) {
     RuleChoice choice;
     int wildcards = 0;
     for (const auto& rule : rules) {

@@ -15,11 +15,11 @@ namespace kes::server {
 
 struct RuleChoice {
     enum class Kind { Exact, Wildcard, Ambiguous, None } kind = Kind::None;
-    const store::BranchRule* rule = nullptr;
+    const BranchRule* rule = nullptr;
 };
 
 // An exact pattern wins over wildcards; one matching wildcard assigns; several leave it open.
-[[nodiscard]] RuleChoice choose_rule(const std::vector<store::BranchRule>& rules, std::string_view branch);
+[[nodiscard]] RuleChoice choose_rule(const std::vector<BranchRule>& rules, std::string_view branch);
 
 // Letters, digits, "_", ".", "/", "*", "?" and "-" only.
 [[nodiscard]] bool is_rule_pattern(std::string_view pattern);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <type_traits>
+#include <variant>
 
 #include "services/branch_rules.h"
 #include "services/review_lists.h"
@@ -42,8 +44,8 @@ void assign(const store::RepositoryRow& repo, store::SessionRow& s) {
 std::string confidence_of(const store::SessionRow& s) {
     bool files = false, uncertain = false;
     for (const auto& e : s.evidence) {
-        files = files || e.kind == "file_activity";
-        uncertain = uncertain || e.kind == "simultaneous" || e.kind == "interrupted";
+        files = files || e.kind == EvidenceKind::FileActivity;
+        uncertain = uncertain || e.kind == EvidenceKind::Simultaneous || e.kind == EvidenceKind::Interrupted;
     }
     if (s.inferred_seconds == 0 || uncertain) return "low";
     return files ? "high" : "medium";
@@ -54,7 +56,9 @@ Outcome<store::SessionRow> open_suggestion(db::Connection& db, const std::string
     auto s = store::find_session(db, ws, id);
     if (!s) return not_found("This session was not found.");
     if (s->version != version) return changed_elsewhere("session");
-    if (s->status != "suggested") return conflict("This session was already " + s->status + ".");
+    if (s->status != SessionStatus::Suggested) {
+        return conflict("This session was already " + std::string(word(s->status)) + ".");
+    }
     return *s;
 }
 
@@ -152,7 +156,7 @@ Outcome<std::string> approve(db::Connection& db, const std::string& ws, const st
     if (!s) return std::unexpected(s.error());
     auto entry_id = entries::create(db, ws, entry, now, false);
     if (!entry_id) return std::unexpected(entry_id.error());
-    s->status = "approved";
+    s->status = SessionStatus::Approved;
     s->time_entry_id = *entry_id;
     s->approved_at = now;
     s->project_id = entry.project_id;
@@ -167,11 +171,95 @@ Outcome<std::string> approve(db::Connection& db, const std::string& ws, const st
     return *entry_id;
 }
 
+namespace {
+
+// The changes of a suggestion, one function each: they change `s` (and may
+// write other sessions) and add to the reply; act() stores `s` after them.
+Outcome<void> change(db::Connection&, const std::string&, store::SessionRow& s, const DiscardSession&, Json&, Seconds) {
+    s.status = SessionStatus::Discarded;
+    return {};
+}
+
+Outcome<void> change(db::Connection& db, const std::string& ws, store::SessionRow& s, const EditSession& a, Json&,
+                     Seconds) {
+    if (a.project_id) {
+        auto p = work::usable_project(db, ws, *a.project_id, a.task_id);
+        if (!p) return std::unexpected(p.error());
+    }
+    s.project_id = a.project_id;
+    s.task_id = a.project_id ? a.task_id : std::nullopt;
+    s.billable = a.billable;
+    s.description = a.description;
+    if (a.started_at && a.duration_seconds) {
+        s.proposed_started_at = a.started_at;
+        s.adjusted_seconds = a.duration_seconds;
+    }
+    return {};
+}
+
+Outcome<void> change(db::Connection& db, const std::string& ws, store::SessionRow& s, const SplitSession& a,
+                     Json& reply, Seconds now) {
+    if (a.at <= s.started_at || a.at >= s.ended_at) {
+        return invalid("Split the session at a moment between its start and end.");
+    }
+    store::SessionRow second = s;
+    second.id.clear();
+    second.local_id = s.local_id + "/" + new_uuid();
+    second.started_at = a.at;
+    second.version = 1;
+    second.proposed_started_at.reset();
+    second.adjusted_seconds.reset();
+    const auto total = s.ended_at - s.started_at;
+    const auto first_share = s.inferred_seconds * (a.at - s.started_at) / total;
+    second.inferred_seconds = s.inferred_seconds - first_share;
+    s.inferred_seconds = first_share;
+    s.ended_at = a.at;
+    second.evidence.clear();
+    std::vector<Evidence> kept;
+    for (const auto& e : s.evidence) (e.at < a.at ? kept : second.evidence).push_back(e);
+    s.evidence = kept;
+    s.adjusted_seconds.reset();
+    reply["id"] = store::insert_session(db, ws, second, now);
+    return {};
+}
+
+Outcome<void> change(db::Connection& db, const std::string& ws, store::SessionRow& s, const MergeSession& a, Json&,
+                     Seconds) {
+    if (a.other_id == s.id) return invalid("Choose another session to merge with.");
+    auto other = open_suggestion(db, ws, a.other_id, a.other_version);
+    if (!other) return std::unexpected(other.error());
+    if (other->repository_id != s.repository_id || other->branch != s.branch || other->project_id != s.project_id ||
+        other->task_id != s.task_id || other->billable != s.billable) {
+        return invalid("Only sessions of the same repository, branch, project, task and billing can be merged.");
+    }
+    s.started_at = std::min(s.started_at, other->started_at);
+    s.ended_at = std::max(s.ended_at, other->ended_at);
+    s.inferred_seconds += other->inferred_seconds;
+    // Merge the two time-ordered lists, this session's items first on equal times.
+    std::vector<Evidence> merged;
+    merged.reserve(s.evidence.size() + other->evidence.size());
+    std::merge(s.evidence.begin(), s.evidence.end(), other->evidence.begin(), other->evidence.end(),
+               std::back_inserter(merged), [](const Evidence& x, const Evidence& y) { return x.at < y.at; });
+    s.evidence = std::move(merged);
+    s.adjusted_seconds.reset();
+    s.proposed_started_at.reset();
+    s.confidence = confidence_of(s);
+    store::delete_session(db, ws, other->id);
+    return {};
+}
+
+// Whether the change rewrites the session's evidence.
+constexpr bool moves_evidence(const SessionChange& c) {
+    return std::holds_alternative<SplitSession>(c) || std::holds_alternative<MergeSession>(c);
+}
+
+}  // namespace
+
 Outcome<Json> act(db::Connection& db, const std::string& ws, const std::string& id, const SessionAction& a,
                   Seconds now) {
     db::Transaction tx(db);
     Json reply = {{"ok", true}};
-    if (a.action == "delete") {
+    if (std::holds_alternative<DeleteSession>(a.change)) {
         // History goes; an approved entry stays.
         auto s = store::find_session(db, ws, id);
         if (!s) return not_found("This session was not found.");
@@ -182,70 +270,18 @@ Outcome<Json> act(db::Connection& db, const std::string& ws, const std::string& 
     }
     auto s = open_suggestion(db, ws, id, a.version);
     if (!s) return std::unexpected(s.error());
-    if (a.action == "discard") {
-        s->status = "discarded";
-    } else if (a.action == "edit") {
-        if (a.project_id) {
-            auto p = work::usable_project(db, ws, *a.project_id, a.task_id);
-            if (!p) return std::unexpected(p.error());
-        }
-        s->project_id = a.project_id;
-        s->task_id = a.project_id ? a.task_id : std::nullopt;
-        s->billable = a.billable;
-        s->description = a.description;
-        if (a.started_at && a.duration_seconds) {
-            s->proposed_started_at = a.started_at;
-            s->adjusted_seconds = a.duration_seconds;
-        }
-    } else if (a.action == "split") {
-        if (a.split_at <= s->started_at || a.split_at >= s->ended_at) {
-            return invalid("Split the session at a moment between its start and end.");
-        }
-        store::SessionRow second = *s;
-        second.id.clear();
-        second.local_id = s->local_id + "/" + new_uuid();
-        second.started_at = a.split_at;
-        second.version = 1;
-        second.proposed_started_at.reset();
-        second.adjusted_seconds.reset();
-        const auto total = s->ended_at - s->started_at;
-        const auto first_share = s->inferred_seconds * (a.split_at - s->started_at) / total;
-        second.inferred_seconds = s->inferred_seconds - first_share;
-        s->inferred_seconds = first_share;
-        s->ended_at = a.split_at;
-        second.evidence.clear();
-        std::vector<store::Evidence> kept;
-        for (const auto& e : s->evidence) (e.at < a.split_at ? kept : second.evidence).push_back(e);
-        s->evidence = kept;
-        s->adjusted_seconds.reset();
-        reply["id"] = store::insert_session(db, ws, second, now);
-    } else if (a.action == "merge") {
-        if (a.other_id == id) return invalid("Choose another session to merge with.");
-        auto other = open_suggestion(db, ws, a.other_id, a.other_version);
-        if (!other) return std::unexpected(other.error());
-        if (other->repository_id != s->repository_id || other->branch != s->branch ||
-            other->project_id != s->project_id || other->task_id != s->task_id || other->billable != s->billable) {
-            return invalid("Only sessions of the same repository, branch, project, task and billing can be merged.");
-        }
-        s->started_at = std::min(s->started_at, other->started_at);
-        s->ended_at = std::max(s->ended_at, other->ended_at);
-        s->inferred_seconds += other->inferred_seconds;
-        // Merge the two time-ordered lists, this session's items first on equal times.
-        std::vector<store::Evidence> merged;
-        merged.reserve(s->evidence.size() + other->evidence.size());
-        std::merge(s->evidence.begin(), s->evidence.end(), other->evidence.begin(), other->evidence.end(),
-                   std::back_inserter(merged),
-                   [](const store::Evidence& x, const store::Evidence& y) { return x.at < y.at; });
-        s->evidence = std::move(merged);
-        s->adjusted_seconds.reset();
-        s->proposed_started_at.reset();
-        s->confidence = confidence_of(*s);
-        store::delete_session(db, ws, other->id);
-    } else {
-        return invalid("Unknown session action.");
-    }
+    const auto changed = std::visit(
+        [&](const auto& c) -> Outcome<void> {
+            if constexpr (std::is_same_v<std::decay_t<decltype(c)>, DeleteSession>) {
+                return {};  // handled above
+            } else {
+                return change(db, ws, *s, c, reply, now);
+            }
+        },
+        a.change);
+    if (!changed) return std::unexpected(changed.error());
     s->version += 1;
-    store::update_session(db, ws, *s, a.action == "split" || a.action == "merge");
+    store::update_session(db, ws, *s, moves_evidence(a.change));
     tx.commit();
     return reply;
 }

@@ -28,7 +28,7 @@ struct RepositorySettings {
     std::optional<std::string> task_id;
     bool billable = true;
     bool tracking_enabled = false;
-    std::vector<store::BranchRule> rules;
+    std::vector<BranchRule> rules;
     std::int64_t version = 0;
 };
 [[nodiscard]] Outcome<void> configure_repository(db::Connection& db, const std::string& ws, const std::string& id,
@@ -42,7 +42,7 @@ struct NewSession {
     Seconds ended_at = 0;
     std::int64_t inferred_seconds = 0;
     std::int64_t merge_seconds = 300;
-    std::vector<store::Evidence> evidence;
+    std::vector<Evidence> evidence;
 };
 // Records a suggestion; a session already received (same local id) answers its existing id.
 [[nodiscard]] Outcome<std::string> receive_session(db::Connection& db, const std::string& ws, const NewSession& input,
@@ -53,20 +53,8 @@ struct NewSession {
                                            std::int64_t version, const entries::NewEntry& entry, Seconds now);
 
 struct SessionAction {
-    std::string action;  // "edit", "discard", "split", "merge", "delete"
-    std::int64_t version = 0;
-    // edit
-    std::optional<Seconds> started_at;
-    std::optional<std::int64_t> duration_seconds;
-    std::optional<std::string> project_id;
-    std::optional<std::string> task_id;
-    bool billable = true;
-    std::string description;
-    // split
-    Seconds split_at = 0;
-    // merge
-    std::string other_id;
-    std::int64_t other_version = 0;
+    std::int64_t version = 0;  // of the session the change was based on
+    SessionChange change;
 };
 [[nodiscard]] Outcome<Json> act(db::Connection& db, const std::string& ws, const std::string& id,
                                 const SessionAction& action, Seconds now);

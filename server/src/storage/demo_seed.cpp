@@ -37,7 +37,7 @@ struct DemoSession {
     std::optional<std::string> task_id;
     const char* confidence;
     const char* reason;
-    std::vector<store::Evidence> evidence;  // `at` as seconds after the start
+    std::vector<Evidence> evidence;  // `at` as seconds after the start
 };
 
 }  // namespace
@@ -171,31 +171,31 @@ std::string seed_demo_workspace(db::Connection& db, Seconds now) {
     const DemoSession sessions[] = {
         {&dashboard_id, "feature/csv-export", 0, 0, 95, 80, projects[0], task_api, "high",
          "Assigned by the branch rule \"feature/*\".",
-         {{0, "started", ""},
-          {0, "file_activity", "src/export/csv.ts and 2 other files"},
-          {1500, "file_activity", "src/export/csv.test.ts"},
-          {3300, "commit_detected", "3f9a2c1"},
-          {4200, "file_activity", "src/pages/Dashboard.tsx"},
-          {5700, "completed", "Idle for 15 minutes"}}},
+         {{0, EvidenceKind::Started, ""},
+          {0, EvidenceKind::FileActivity, "src/export/csv.ts and 2 other files"},
+          {1500, EvidenceKind::FileActivity, "src/export/csv.test.ts"},
+          {3300, EvidenceKind::CommitDetected, "3f9a2c1"},
+          {4200, EvidenceKind::FileActivity, "src/pages/Dashboard.tsx"},
+          {5700, EvidenceKind::Completed, "Idle for 15 minutes"}}},
         {&dashboard_id, "ops/alert-thresholds", 1, 16, 50, 35, projects[3], std::nullopt, "low",
          "Assigned by the branch rule \"ops/*\".",
-         {{0, "started", ""},
-          {300, "file_activity", "config/alerts.yaml"},
-          {1200, "interrupted", "Laptop asleep"},
-          {2400, "file_activity", "config/alerts.yaml"},
-          {3000, "completed", ""}}},
+         {{0, EvidenceKind::Started, ""},
+          {300, EvidenceKind::FileActivity, "config/alerts.yaml"},
+          {1200, EvidenceKind::Interrupted, "Laptop asleep"},
+          {2400, EvidenceKind::FileActivity, "config/alerts.yaml"},
+          {3000, EvidenceKind::Completed, ""}}},
         {&shop_id, "fix/tax-rounding", 2, 15, 70, 60, projects[1], std::nullopt, "high",
          "Assigned by the repository's project.",
-         {{0, "started", ""},
-          {0, "file_activity", "checkout/tax.ts"},
-          {2100, "branch_changed", "release/1.4 to fix/tax-rounding"},
-          {2400, "file_activity", "checkout/tax.test.ts"},
-          {4200, "completed", ""}}},
+         {{0, EvidenceKind::Started, ""},
+          {0, EvidenceKind::FileActivity, "checkout/tax.ts"},
+          {2100, EvidenceKind::BranchChanged, "release/1.4 to fix/tax-rounding"},
+          {2400, EvidenceKind::FileActivity, "checkout/tax.test.ts"},
+          {4200, EvidenceKind::Completed, ""}}},
         {&pipeline_id, "fix/retry-backoff", 3, 10, 40, 0, std::nullopt, std::nullopt, "low",
          "No project is mapped to this repository.",
-         {{0, "started", ""},
-          {600, "simultaneous", "Another tracked repository changed at the same time"},
-          {2400, "completed", ""}}},
+         {{0, EvidenceKind::Started, ""},
+          {600, EvidenceKind::Simultaneous, "Another tracked repository changed at the same time"},
+          {2400, EvidenceKind::Completed, ""}}},
     };
     for (const auto& d : sessions) {
         store::SessionRow s;
@@ -222,7 +222,7 @@ std::string seed_demo_workspace(db::Connection& db, Seconds now) {
         approved.local_id = new_uuid();
         approved.repository_id = dashboard_id;
         approved.branch = "feature/revenue-chart";
-        approved.status = "approved";
+        approved.status = SessionStatus::Approved;
         approved.project_id = projects[0];
         approved.task_id = task_api;
         approved.description = "Built the revenue chart and its API endpoint.";
@@ -236,9 +236,9 @@ std::string seed_demo_workspace(db::Connection& db, Seconds now) {
         approved.time_entry_id = entry_ids.front();
         approved.approved_at = approved.ended_at + 3600;
         approved.version = 2;
-        approved.evidence = {{approved.started_at, "started", ""},
-                             {approved.started_at, "file_activity", "src/charts/Revenue.tsx"},
-                             {approved.ended_at, "completed", ""}};
+        approved.evidence = {{approved.started_at, EvidenceKind::Started, ""},
+                             {approved.started_at, EvidenceKind::FileActivity, "src/charts/Revenue.tsx"},
+                             {approved.ended_at, EvidenceKind::Completed, ""}};
         if (approved.approved_at < now) store::insert_session(db, ws, approved, now);
     }
 

@@ -7,16 +7,10 @@
 #include <vector>
 
 #include "db/database.h"
+#include "domain/development.h"
 #include "util/time.h"
 
 namespace kes::server::store {
-
-struct BranchRule {
-    std::string pattern;
-    std::optional<std::string> project_id;
-    std::optional<std::string> task_id;
-    bool billable = true;
-};
 
 struct RepositoryRow {
     std::string id;

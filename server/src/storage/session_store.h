@@ -6,22 +6,17 @@
 #include <vector>
 
 #include "db/database.h"
+#include "domain/development.h"
 #include "util/time.h"
 
 namespace kes::server::store {
-
-struct Evidence {
-    Seconds at = 0;
-    std::string kind;
-    std::string detail;
-};
 
 struct SessionRow {
     std::string id;
     std::string local_id;
     std::string repository_id;
     std::string branch;
-    std::string status = "suggested";
+    SessionStatus status = SessionStatus::Suggested;
     std::optional<std::string> project_id;
     std::optional<std::string> task_id;
     bool billable = true;
