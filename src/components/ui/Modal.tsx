@@ -15,7 +15,8 @@ interface ModalProps {
   onSubmit?: (event: FormEvent<HTMLFormElement>) => void;
   /** Kept under the body: usually `ModalActions`. */
   footer?: ReactNode;
-  children: ReactNode;
+  /** Absent for a plain confirmation, whose description says it all. */
+  children?: ReactNode;
 }
 
 /** A dialog that is open while rendered; overlay, Escape and the close button all close it. */
@@ -80,7 +81,7 @@ export function Modal({
 
   const content = (
     <>
-      <div className="modal-body">{children}</div>
+      {children ? <div className="modal-body">{children}</div> : null}
       {footer ? <div className="modal-footer">{footer}</div> : null}
     </>
   );

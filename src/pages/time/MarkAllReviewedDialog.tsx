@@ -1,6 +1,4 @@
-import { Button } from "../../components/ui/Button";
-import { ErrorMessage } from "../../components/ui/ErrorMessage";
-import { Modal } from "../../components/ui/Modal";
+import { Modal, ModalActions } from "../../components/ui/Modal";
 import { reviewEntries } from "../../lib/api/entries";
 import { plural } from "../../lib/plural";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
@@ -19,16 +17,15 @@ export function MarkAllReviewedDialog({ entries, onClose }: Props) {
       title={`Mark ${count} reviewed?`}
       description="Each keeps its description, time and rate. Entries without a description stay in Needs review."
       onClose={onClose}
-    >
-      <ErrorMessage error={review.error} />
-      <div className="modal-actions">
-        <Button kind="ghost" onClick={onClose}>
-          Cancel
-        </Button>
-        <Button busy={review.isPending} onClick={() => review.mutate()}>
-          Mark {count} reviewed
-        </Button>
-      </div>
-    </Modal>
+      footer={
+        <ModalActions
+          error={review.error}
+          onCancel={onClose}
+          submitLabel={`Mark ${count} reviewed`}
+          busy={review.isPending}
+          onSubmitClick={() => review.mutate()}
+        />
+      }
+    />
   );
 }
