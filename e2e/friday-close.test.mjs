@@ -31,11 +31,39 @@ async function openClose() {
   await page.getByRole("heading", { name: "Friday Close." }).waitFor();
 }
 
+// The demonstration's uncovered prepaid work is days old, so early in a month it
+// lies outside this month's close. A few minutes just now on the prepaid project,
+// whose funded hours are used up, is uncovered time inside the period on any date.
+async function seedOverageInThisPeriod() {
+  const status = await page.evaluate(async () => {
+    const day = (date) => date.toISOString().slice(0, 10);
+    const now = new Date();
+    const snapshot = await (
+      await fetch(`/api/v1/snapshot?from=${day(new Date(now.getTime() - 86_400_000))}&to=${day(new Date(now.getTime() + 86_400_000))}`)
+    ).json();
+    const prepaid = snapshot.projects.find((project) => project.model === "prepaid");
+    const response = await fetch("/api/v1/entries", {
+      method: "POST",
+      headers: { "Content-Type": "application/json", "Idempotency-Key": crypto.randomUUID() },
+      body: JSON.stringify({
+        projectId: prepaid.id,
+        description: "Watched the nightly import after the fix.",
+        startedAt: new Date(now.getTime() - 120_000).toISOString(),
+        endedAt: new Date(now.getTime() - 60_000).toISOString(),
+        acknowledgeOverlap: true,
+      }),
+    });
+    return response.status;
+  });
+  assert.equal(status, 201);
+}
+
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
   browser = await launchBrowser();
   page = await openDemoWorkspace(browser, `${server.url}/today`);
   await page.locator(".metric-tile").first().waitFor();
+  await seedOverageInThisPeriod();
 });
 
 after(async () => {
@@ -83,16 +111,10 @@ describe("Friday Close in a browser", () => {
     await screenshot("close-check");
   });
 
-  it("moves on only through a save, then decides an overage", async (t) => {
+  it("moves on only through a save, then decides an overage", async () => {
     await page.getByRole("button", { name: "Continue" }).click();
     await page.getByText("STEP 2 OF 4").waitFor();
     await page.getByRole("heading", { name: "Sort the billing" }).waitFor();
-    // The demo's uncovered prepaid work is two days old: in the first days of
-    // a month it belongs to the month before, outside this close's period.
-    if (new Date().getDate() <= 3) {
-      t.skip("the demonstration's overage lies in last month's period");
-      return;
-    }
     const approve = page.getByRole("button", { name: "Approve hourly overage" });
     await approve.first().waitFor();
     const overages = await approve.count();

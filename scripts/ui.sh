@@ -84,12 +84,18 @@ ui_e2e() {
   echo "test: ui e2e"
   (cd "$root" && KES_SERVER_BIN="$root/build/debug/bin/kestrum-server" \
     node --test --test-concurrency=1 --test-reporter=tap e2e/*.test.mjs) >"$log" 2>&1
-  local rc=$? ok bad
+  local rc=$? ok bad skipped
   ok=$(sed -n 's/^# pass \([0-9]*\)$/\1/p' "$log" | tail -n 1)
   bad=$(sed -n 's/^# fail \([0-9]*\)$/\1/p' "$log" | tail -n 1)
+  skipped=$(sed -n 's/^# skipped \([0-9]*\)$/\1/p' "$log" | tail -n 1)
   if [ -z "$ok" ] || [ -z "$bad" ]; then
     tail -n 60 "$log"; echo "test: ui e2e did not report"
     failed=1; failed_total=$((failed_total + 1)); return
+  fi
+  # No browser suite skips itself on purpose: a skip is a test that did not run.
+  if [ "${skipped:-0}" -ne 0 ]; then
+    echo "test: ui e2e skipped $skipped:"; grep -E '^ *ok .*# SKIP' "$log"
+    bad=$((bad + skipped))
   fi
   passed_total=$((passed_total + ok))
   failed_total=$((failed_total + bad))

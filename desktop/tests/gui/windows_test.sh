@@ -44,8 +44,9 @@ expect "timer window kept above" "$( [ -n "$timer" ] && kept_above "$timer")" "a
 # The timer's page runs in the main window's web process: no second one starts.
 expect "one web process for both windows" "$(pgrep -P "$pid" -x WebKitWebProces | wc -l)" "1"
 expect "second call answers" "$(wd_native open_compact_timer '{}')" '{"ok":null}'
-sleep 0.5
-expect "still one timer window" "$(windows_named 'Kestrum · Timer' | wc -l)" "1"
+# The command answers once any window it makes exists, so the program's own
+# list of browsing contexts would already hold a second timer.
+expect "still one timer window" "$(wd GET /window/handles | jq length) $(windows_named 'Kestrum · Timer' | wc -l)" "2 1"
 [ -n "$timer" ] && import -window "$timer" "$artifacts/desktop-timer.png"
 # The timer window shows the app's timer route.
 main_handle=$(wd GET /window | jq -r '.')
@@ -69,9 +70,11 @@ expect "reopened timer window" "$( [ -n "$timer" ] && size_of "$timer")" "480x46
 
 # Closing the main window leaves the program running with the timer window;
 # closing that too ends it.
+main_gone() { [ -z "$(window_id 'Kestrum')" ]; }
 [ -n "$main" ] && close_window "$main"
-sleep 1
-expect "runs on with the timer window" "$(running)" "running"
+wait_for 10 main_gone
+# Still answering, with the timer's page as its one browsing context.
+expect "runs on with the timer window" "$(running) $(wd GET /window/handles | jq length)" "running 1"
 [ -n "$timer" ] && close_window "$timer"
 wait_for 10 [ "$(running)" = ended ]
 expect "ends with the last window" "$(running)" "ended"
