@@ -97,6 +97,7 @@ run_installed() {
   options=$(sed -n 's/^KESTRUM_SERVER_OPTIONS=//p' "$root/etc/default/kestrum-server")
   for attempt in 1 2 3 4 5; do
     port=$((20000 + RANDOM % 40000))
+    : >"$log"
     # shellcheck disable=SC2086 # the options are words, as systemd splits them
     "$root/usr/bin/kestrum-server" --data "$scratch/data" --ui "$root/usr/lib/kestrum/ui" \
       --tls-cert "$tls/cert.pem" --tls-key "$tls/key.pem" ${options//--port 3001/--port $port} >/dev/null 2>"$log" &

@@ -109,6 +109,7 @@ start_server() {
     -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" 2>/dev/null || { echo "desktop bench: no certificate" >&2; exit 1; }
   for attempt in 1 2 3 4 5; do
     port=$((20000 + RANDOM % 40000))
+    : >"$log"
     "$server" --listen 127.0.0.1 --port "$port" --app-url "https://localhost:$port" --data "$work/server-data" \
       --ui "$(dirname "$program")/ui" --tls-cert "$tls/cert.pem" --tls-key "$tls/key.pem" --demo \
       >/dev/null 2>"$log" &
