@@ -139,6 +139,35 @@ TEST_F(AiDraftingTest, OnlyTheSelectedSavedDescriptionsAreSentAndTheModelsDraftC
     }
 }
 
+TEST_F(AiDraftingTest, ASessionSharesOnlyItsSavedDescription) {
+    auto sessions = server.get("/api/v1/development-sessions", bearer(token)).body;
+    ASSERT_GE(sessions.size(), 2u) << sessions.dump();
+    const auto& described = sessions[0];
+    const auto& bare = sessions[1];
+    auto saved = server.request("PATCH", "/api/v1/development-sessions/" + described["id"].get<std::string>(),
+                                {{"version", described["version"]}, {"action", "edit"}, {"projectId", described["project_id"]},
+                                 {"taskId", described["task_id"]}, {"billable", true}, {"description", "Wrote the export"}},
+                                bearer(token));
+    ASSERT_EQ(saved.status, 200) << saved.text;
+    provider.reply = "Built the CSV export.";
+    auto r = server.post("/api/v1/descriptions",
+                         {{"entryIds", Json::array()},
+                          {"sessionIds", Json::array({described["id"], bare["id"]})},
+                          {"useAI", true},
+                          {"confirmedSharing", true}},
+                         bearer(token, new_uuid()));
+    ASSERT_EQ(r.status, 200) << r.text;
+    EXPECT_EQ(r.body["provider"], "openai");
+    EXPECT_EQ(r.body["suggestions"][0]["description"], "Built the CSV export.");
+    EXPECT_EQ(r.body["suggestions"][1]["warnings"].size(), 1u) << "the session without a description keeps its template";
+    const auto sent = provider.bodies();
+    ASSERT_EQ(sent.size(), 1u) << "nothing is sent for a session without a saved description";
+    EXPECT_NE(sent[0].find("Wrote the export"), std::string::npos);
+    for (const auto& s : {described, bare}) {
+        EXPECT_EQ(sent[0].find(s["branch"].get<std::string>()), std::string::npos) << sent[0];
+    }
+}
+
 TEST_F(AiDraftingTest, NothingIsSentWithoutConsentOrTheWorkspacesPermission) {
     const auto a = entry("Built the invoice PDF", "");
     auto unconfirmed = describe(Json::array({a}), false);
