@@ -89,8 +89,8 @@ struct HttpServer::Impl {
     std::atomic<std::size_t> refusing{0};
     std::atomic<std::size_t> in_flight{0};
     std::atomic<bool> stopping{false};
-    bool finished = false;  // on the I/O context only
-    bool failed = false;
+    // Set once every connection is closed; nothing is posted to the context after.
+    std::atomic<bool> finished{false};
     net::thread_pool workers;
     // Declared after everything a connection touches as it goes, since
     // destroying the context destroys the connections it still holds.
@@ -483,8 +483,7 @@ void HttpServer::Impl::begin_stop() {
 }
 
 void HttpServer::Impl::finish() {
-    if (finished) return;
-    finished = true;
+    if (finished.exchange(true)) return;
     stop_timer.cancel();
     std::vector<std::shared_ptr<Connection>> live;
     {
@@ -504,7 +503,7 @@ void HttpServer::Impl::closed(std::list<std::weak_ptr<Connection>>::iterator at)
         connections.erase(at);
         last = connections.empty();
     }
-    if (last && stopping) net::post(io, [this] { finish(); });
+    if (last && stopping && !finished) net::post(io, [this] { finish(); });
 }
 
 HttpLimits limits_from(const Options& options) {
@@ -584,7 +583,7 @@ bool HttpServer::run() {
     s.io.run();
     for (auto& t : threads) t.join();
     s.workers.join();
-    return !s.failed;
+    return true;
 }
 
 std::size_t HttpServer::connections() const { return impl_->open; }
