@@ -362,7 +362,7 @@ TEST(Mail, ARetryIsRefusedForWhatCannotBeSentAgain) {
 
 TEST(Digest, GoesOutOnceADayAfterNineInTheWorkspaceZoneAndNeverTwiceAcrossServers) {
     kes::testing::TempDir data;
-    FakeSmtp smtp(std::vector<bool>{false, false});
+    FakeSmtp smtp(std::vector<bool>{false, false, false});
     const auto on_data = [&](Options& o) {
         mail_through(smtp)(o);
         o.quiet = true;
@@ -405,6 +405,9 @@ TEST(Digest, GoesOutOnceADayAfterNineInTheWorkspaceZoneAndNeverTwiceAcrossServer
         db->exec("UPDATE notifications SET snoozed_until = NULL WHERE workspace_id = ?", ws);
     }
     EXPECT_EQ(send_due(restarted, nine + 86400 + 60), 1u) << "something does, later that day";
+    // 09:00 is read on the wall clock: New York falls back on 7 November 2027.
+    EXPECT_EQ(send_due(restarted, *parse_timestamp("2027-11-07T13:30:00Z")), 0u) << "08:30 EST";
+    EXPECT_EQ(send_due(restarted, *parse_timestamp("2027-11-07T14:00:00Z")), 1u) << "09:00 EST";
 
     const auto& transcript = smtp.transcript();
     EXPECT_NE(transcript.find("RCPT TO:<hello@northwind.example>"), std::string::npos) << transcript;

@@ -18,8 +18,8 @@ struct Due {
 // Claims today's digest of one workspace and records its delivery, when it is due.
 std::optional<Due> claim(db::Connection& db, const store::DigestCandidate& candidate, Seconds now) {
     if (!is_time_zone(candidate.timezone)) return std::nullopt;
+    if (local_time_of_day(candidate.timezone, now) < kSendFrom) return std::nullopt;
     const auto day = local_day(candidate.timezone, now);
-    if (now < local_midnight(candidate.timezone, day) + kSendFrom) return std::nullopt;
     db::Transaction tx(db);
     if (!store::claim_digest_day(db, candidate.workspace_id, format_date(day), now)) return std::nullopt;
     // Nothing to say: the claim rolls back, and a later look may still find something today.

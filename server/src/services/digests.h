@@ -16,7 +16,7 @@
 
 namespace kes::server::digests {
 
-// The local hour from which a day's digest goes out.
+// The local wall-clock time from which a day's digest goes out: 09:00.
 inline constexpr Seconds kSendFrom = 9 * 3600;
 
 // The digest of the workspace at `now`, or nullopt when nothing needs attention.

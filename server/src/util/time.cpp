@@ -170,6 +170,13 @@ std::int64_t local_day(std::string_view zone, Seconds at) {
     return date::floor<date::days>(local).time_since_epoch().count();
 }
 
+Seconds local_time_of_day(std::string_view zone, Seconds at) {
+    const auto* tz = find_zone(zone);
+    if (tz == nullptr) tz = date::locate_zone("UTC");
+    const auto local = tz->to_local(date::sys_seconds{std::chrono::seconds{at}});
+    return (local - date::floor<date::days>(local)).count();
+}
+
 std::vector<DayPiece> split_by_local_days(std::string_view zone, Seconds start, Seconds end, Seconds clip_start,
                                           Seconds clip_end) {
     std::vector<DayPiece> pieces;

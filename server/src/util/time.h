@@ -42,6 +42,10 @@ inline constexpr std::int64_t kLatestDay = 2'932'896;       // 9999-12-31
 // The local calendar day of moment `at` in `zone`.
 [[nodiscard]] std::int64_t local_day(std::string_view zone, Seconds at);
 
+// The wall-clock time of moment `at` in `zone`, as seconds since local
+// midnight (so 09:00 is 32,400 on a day that changes to or from summer time too).
+[[nodiscard]] Seconds local_time_of_day(std::string_view zone, Seconds at);
+
 // One piece of an interval split at local midnights.
 struct DayPiece {
     std::int64_t day;  // local calendar day
