@@ -59,9 +59,7 @@ Connection::Connection(const std::filesystem::path& file, WriterQueue* writers, 
     }
     sqlite3_extended_result_codes(handle_, 1);
     sqlite3_busy_timeout(handle_, 10000);
-    // A page cache of up to 8 MB per connection (SQLite's default is 2 MB), so a
-    // workspace's lists stay cached instead of being read from the file per request.
-    run_script("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8000;");
+    run_script(std::string(dialect::kConnectionSetup));
 }
 
 std::optional<std::uint64_t> Connection::change_count() {
@@ -71,7 +69,7 @@ std::optional<std::uint64_t> Connection::change_count() {
 
 std::uint64_t ChangeWatch::count() {
     const std::lock_guard lock(mutex_);
-    auto version = watcher_.query("PRAGMA data_version");
+    auto version = watcher_.query(dialect::kDataVersionQuery);
     version.next();
     const auto seen = version.get<std::int64_t>(0);
     if (seen != seen_version_) {

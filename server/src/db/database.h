@@ -27,6 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "db/dialect.h"
 #include "db/writer_queue.h"
 #include "util/vocabulary.h"
 
@@ -143,7 +144,8 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Prepares (or reuses) `sql` and binds `args` in order. An argument is an
-    // integer, a flag, text, a stored vocabulary (bound as its word), nullptr,
+    // integer, a flag, text, a stored vocabulary (bound as its word), an IdList,
+    // nullptr,
     // an optional of one, or a tuple of them
     // (a record's Columns::values), which fills one placeholder per element.
     template <class... Args>
@@ -203,6 +205,8 @@ private:
             check(sqlite3_bind_null(stmt, index++));
         } else if constexpr (Vocabulary<T>) {
             bind(stmt, index, word(value));
+        } else if constexpr (std::is_same_v<T, IdList>) {
+            bind(stmt, index, dialect::id_list_text(value));
         } else if constexpr (std::is_integral_v<T>) {
             check(sqlite3_bind_int64(stmt, index++, static_cast<sqlite3_int64>(value)));
         } else {

@@ -1,11 +1,9 @@
 #include "storage/entry_store.h"
 
 #include <algorithm>
-#include <span>
 
 #include "db/columns.h"
 #include "util/crypto.h"
-#include "util/json_writer.h"
 
 namespace kes::server::store {
 namespace {
@@ -36,18 +34,6 @@ constexpr db::Columns kEntryViewColumns{
     db::column("p.color", &EntryView::color),
     db::column("p.model", &EntryView::model),
 };
-
-// Ids bound as one JSON array for `IN (SELECT value FROM json_each(?))`, so a
-// request of thousands of ids is one statement, not one per id. Such a
-// statement writes `+workspace_id`: the planner cannot size the list and would
-// otherwise walk the whole workspace instead of looking each id up.
-std::string id_array(std::span<const std::string> ids) {
-    JsonWriter w;
-    w.begin_array();
-    for (const auto& id : ids) w.value(id);
-    w.end_array();
-    return w.take();
-}
 
 // Entries touching [from, to) are read from whichever end of the workspace's
 // history is nearer, so a recent period does not walk years of older entries
@@ -96,22 +82,23 @@ std::optional<EntryRow> find_entry(db::Connection& db, const std::string& worksp
 
 std::vector<EntryRow> find_entries(db::Connection& db, const std::string& workspace_id,
                                    const std::vector<std::string>& ids) {
-    static const std::string sql = "SELECT " + kEntryColumns.list() +
-                                   " FROM time_entries WHERE id IN (SELECT value FROM json_each(?)) AND +workspace_id = ?";
-    auto cur = db.query(sql, id_array(ids), workspace_id);
+    // The planner cannot size an id list and would otherwise walk the whole workspace.
+    static const std::string sql = "SELECT " + kEntryColumns.list() + " FROM time_entries WHERE " +
+                                   db::dialect::in_id_list("id") + " AND " + db::dialect::unindexed("workspace_id") +
+                                   " = ?";
+    auto cur = db.query(sql, db::IdList{ids}, workspace_id);
     return kEntryColumns.read_all(cur);
 }
 
 std::vector<std::string> overlapping_entries(db::Connection& db, const std::string& workspace_id, Seconds start,
                                              Seconds end, const std::string& except_id) {
-    // The unary plus keeps the other bound from steering the index choice.
-    auto cur = scan_by_end(db, workspace_id, start, end)
-                   ? db.query("SELECT id FROM time_entries WHERE workspace_id = ? AND ended_at > ? AND +started_at < ? "
-                              "AND id <> ?",
-                              workspace_id, start, end, except_id)
-                   : db.query("SELECT id FROM time_entries WHERE workspace_id = ? AND started_at < ? AND +ended_at > ? "
-                              "AND id <> ?",
-                              workspace_id, end, start, except_id);
+    // The other bound is kept from steering the index choice.
+    static const std::string by_end = "SELECT id FROM time_entries WHERE workspace_id = ? AND ended_at > ? AND " +
+                                      db::dialect::unindexed("started_at") + " < ? AND id <> ?";
+    static const std::string by_start = "SELECT id FROM time_entries WHERE workspace_id = ? AND started_at < ? AND " +
+                                        db::dialect::unindexed("ended_at") + " > ? AND id <> ?";
+    auto cur = scan_by_end(db, workspace_id, start, end) ? db.query(by_end, workspace_id, start, end, except_id)
+                                                         : db.query(by_start, workspace_id, end, start, except_id);
     return db::read_all(cur, [](const db::Cursor& row) { return row.get<std::string>(0); });
 }
 
@@ -123,10 +110,12 @@ void mark_overlap(db::Connection& db, const std::string& workspace_id, const std
 
 std::vector<EntryRow> entries_for_period(db::Connection& db, const std::string& workspace_id, Seconds from,
                                          Seconds to) {
-    // The unary plus keeps the other bound from steering the index choice.
+    // The other bound is kept from steering the index choice.
     static const std::string select = "SELECT " + kEntryColumns.list("e") + " FROM time_entries e ";
-    static const std::string by_end = select + "WHERE e.workspace_id = ? AND e.ended_at > ? AND +e.started_at < ?";
-    static const std::string by_start = select + "WHERE e.workspace_id = ? AND e.started_at < ? AND +e.ended_at > ?";
+    static const std::string by_end =
+        select + "WHERE e.workspace_id = ? AND e.ended_at > ? AND " + db::dialect::unindexed("e.started_at") + " < ?";
+    static const std::string by_start =
+        select + "WHERE e.workspace_id = ? AND e.started_at < ? AND " + db::dialect::unindexed("e.ended_at") + " > ?";
     auto cur = scan_by_end(db, workspace_id, from, to) ? db.query(by_end, workspace_id, from, to)
                                                        : db.query(by_start, workspace_id, to, from);
     auto rows = kEntryColumns.read_all(cur);
@@ -142,8 +131,9 @@ void set_entries_invoice(db::Connection& db, const std::string& workspace_id, co
     std::vector<std::string> ids;
     ids.reserve(entries.size());
     for (const auto& e : entries) ids.push_back(e.id);
-    db.exec("UPDATE time_entries SET invoice_id = ? WHERE id IN (SELECT value FROM json_each(?)) AND +workspace_id = ?",
-            invoice_id, id_array(ids), workspace_id);
+    static const std::string sql = "UPDATE time_entries SET invoice_id = ? WHERE " + db::dialect::in_id_list("id") +
+                                   " AND " + db::dialect::unindexed("workspace_id") + " = ?";
+    db.exec(sql, invoice_id, db::IdList{ids}, workspace_id);
 }
 
 std::vector<EntryRow> entries_on_invoice(db::Connection& db, const std::string& workspace_id,
