@@ -15,6 +15,7 @@
 #include "services/accounts.h"
 #include "services/invoices.h"
 #include "services/project_totals.h"
+#include "storage/accounts_store.h"
 #include "storage/entry_store.h"
 #include "storage/work_store.h"
 #include "util/crypto.h"

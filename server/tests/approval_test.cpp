@@ -8,6 +8,7 @@
 #include "billing/collection.h"
 #include "payment_fixture.h"
 #include "services/accounts.h"
+#include "storage/accounts_store.h"
 
 namespace kes::server::testing {
 namespace {

@@ -9,6 +9,7 @@
 #include "services/agreements.h"
 #include "services/buckets.h"
 #include "services/work.h"
+#include "storage/work_store.h"
 
 namespace kes::server::testing {
 namespace {

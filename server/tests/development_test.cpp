@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "services/branch_rules.h"
+#include "storage/review_store.h"
 #include "storage/session_store.h"
 #include "test_server.h"
 #include "util/crypto.h"

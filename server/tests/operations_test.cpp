@@ -8,6 +8,7 @@
 #include <set>
 
 #include "services/accounts.h"
+#include "storage/accounts_store.h"
 #include "test_server.h"
 #include "util/crypto.h"
 

@@ -7,6 +7,8 @@
 
 #include "services/entries.h"
 #include "services/timer.h"
+#include "storage/entry_store.h"
+#include "storage/timer_store.h"
 #include "test_server.h"
 #include "util/crypto.h"
 

@@ -1,6 +1,7 @@
 #include "app/pipeline.h"
 
 #include "services/accounts.h"
+#include "storage/accounts_store.h"
 #include "util/crypto.h"
 
 namespace kes::server {

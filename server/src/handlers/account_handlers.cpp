@@ -18,9 +18,9 @@ bool is_app_path(const std::string& path) {
 }
 
 // POST /api/auth/sign-in/magic-link
-Outcome<store::SignInLink> decode_sign_in_link(const Json& body) {
+Outcome<SignInLink> decode_sign_in_link(const Json& body) {
     Fields f(body);
-    store::SignInLink link;
+    SignInLink link;
     link.email = f.email("email");
     link.callback_url = f.text("callbackURL", 200, "/today");
     link.new_user_callback_url = f.text("newUserCallbackURL", 200, "/onboard");

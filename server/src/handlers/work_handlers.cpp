@@ -27,10 +27,10 @@ Outcome<work::ClientFields> decode_client(const Json& body) {
 }
 
 // POST /api/v1/projects
-Outcome<store::ProjectRow> decode_new_project(const Json& body) {
+Outcome<Project> decode_new_project(const Json& body) {
     Fields f(body);
     f.currency();
-    store::ProjectRow p;
+    Project p;
     p.client_id = f.uuid("clientId");
     p.name = f.trimmed("name", 1, 120);
     p.description = f.text("description", 2000);

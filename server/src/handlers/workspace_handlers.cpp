@@ -30,10 +30,10 @@ Outcome<Period> decode_period(const RequestContext& ctx) {
 }
 
 // PUT /api/v1/settings
-Outcome<store::WorkspaceRow> decode_settings(const Json& body) {
+Outcome<Workspace> decode_settings(const Json& body) {
     Fields f(body);
     f.currency();
-    store::WorkspaceRow w;
+    Workspace w;
     w.name = f.trimmed("name", 1, 120);
     w.business_email = f.email("businessEmail");
     w.business_address = f.text("businessAddress", 2000);

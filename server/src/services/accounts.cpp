@@ -1,6 +1,7 @@
 #include "services/accounts.h"
 
 #include "auth/tokens.h"
+#include "storage/accounts_store.h"
 #include "storage/delivery_store.h"
 #include "services/demo_billing.h"
 #include "services/project_totals.h"
@@ -173,7 +174,7 @@ void revoke_all_credentials(db::Connection& db, const std::string& user_id, Seco
     tx.commit();
 }
 
-IssuedLink create_sign_in_link(db::Connection& db, const store::SignInLink& link, Seconds now) {
+IssuedLink create_sign_in_link(db::Connection& db, const SignInLink& link, Seconds now) {
     const std::string token = new_token();
     db::Transaction tx(db);
     store::insert_sign_in_link(db, hash_token(token), link, now, now + kSignInLinkLifetime);

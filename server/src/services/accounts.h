@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "domain.h"
-#include "storage/accounts_store.h"
+#include "db/database.h"
+#include "domain/workspace.h"
 
 namespace kes::server::accounts {
 
@@ -70,7 +71,7 @@ struct IssuedLink {
     std::string token;  // single use; only ever in the mail itself
     std::string delivery_id;
 };
-[[nodiscard]] IssuedLink create_sign_in_link(db::Connection& db, const store::SignInLink& link, Seconds now);
+[[nodiscard]] IssuedLink create_sign_in_link(db::Connection& db, const SignInLink& link, Seconds now);
 
 struct LinkSignIn {
     std::string session_token;

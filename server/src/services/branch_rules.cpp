@@ -1,4 +1,5 @@
 #include "services/branch_rules.h"
+#include "storage/review_store.h"
 
 namespace kes::server {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/review_store.h"
+#include "domain/development.h"
 
 namespace kes::server {
 

@@ -8,6 +8,7 @@
 #include "services/milestones.h"
 #include "storage/accounts_store.h"
 #include "storage/entry_store.h"
+#include "storage/milestone_store.h"
 #include "storage/work_store.h"
 
 namespace kes::server {

@@ -9,6 +9,9 @@
 #include "services/review_lists.h"
 #include "services/work.h"
 #include "storage/entry_store.h"
+#include "storage/review_store.h"
+#include "storage/session_store.h"
+#include "storage/work_store.h"
 #include "util/crypto.h"
 
 namespace kes::server::development {

@@ -9,8 +9,9 @@
 
 #include "domain.h"
 #include "services/entries.h"
-#include "storage/review_store.h"
-#include "storage/session_store.h"
+#include "db/database.h"
+#include "domain/development.h"
+#include "storage/entry_store.h"
 
 namespace kes::server::development {
 

@@ -5,6 +5,7 @@
 #include "services/worked_time.h"
 #include "services/work.h"
 #include "storage/accounts_store.h"
+#include "storage/entry_store.h"
 #include "storage/work_store.h"
 #include "util/crypto.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "domain.h"
-#include "storage/entry_store.h"
+#include "db/database.h"
 
 namespace kes::server::entries {
 

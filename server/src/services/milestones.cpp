@@ -1,4 +1,5 @@
 #include "services/milestones.h"
+#include "storage/milestone_store.h"
 
 namespace kes::server::milestones {
 namespace {

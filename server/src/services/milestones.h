@@ -5,7 +5,7 @@
 #include <string>
 
 #include "domain.h"
-#include "storage/milestone_store.h"
+#include "db/database.h"
 
 namespace kes::server::milestones {
 

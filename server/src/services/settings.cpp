@@ -1,13 +1,14 @@
 #include "services/settings.h"
 
 #include "services/project_totals.h"
+#include "storage/accounts_store.h"
 #include "storage/review_store.h"
 
 namespace kes::server::settings {
 
 inline constexpr Seconds kSnoozeSeconds = 24 * 3600;
 
-Outcome<void> update(db::Connection& db, const std::string& ws, store::WorkspaceRow update) {
+Outcome<void> update(db::Connection& db, const std::string& ws, Workspace update) {
     update.id = ws;
     db::Transaction tx(db);
     const auto current = store::find_workspace(db, update.id);

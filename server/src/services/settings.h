@@ -4,12 +4,13 @@
 #include <string>
 
 #include "domain.h"
-#include "storage/accounts_store.h"
+#include "db/database.h"
+#include "domain/workspace.h"
 
 namespace kes::server::settings {
 
 // Replaces the editable settings of workspace `ws`.
-[[nodiscard]] Outcome<void> update(db::Connection& db, const std::string& ws, store::WorkspaceRow update);
+[[nodiscard]] Outcome<void> update(db::Connection& db, const std::string& ws, Workspace update);
 
 struct CloseProgress {
     std::int64_t from_day = 0;  // days since the epoch

@@ -17,6 +17,7 @@
 #include "storage/payment_store.h"
 #include "storage/project_totals_store.h"
 #include "storage/review_store.h"
+#include "storage/timer_store.h"
 #include "util/json_writer.h"
 #include "util/timestamp_text.h"
 

@@ -5,6 +5,8 @@
 #include "services/entries.h"
 #include "services/worked_time.h"
 #include "services/work.h"
+#include "storage/entry_store.h"
+#include "storage/timer_store.h"
 #include "storage/work_store.h"
 #include "util/crypto.h"
 

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "domain.h"
-#include "storage/timer_store.h"
+#include "db/database.h"
+#include "domain/timer.h"
 
 namespace kes::server::timer {
 

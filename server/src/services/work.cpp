@@ -3,6 +3,8 @@
 #include "services/agreements.h"
 #include "services/milestones.h"
 #include "storage/accounts_store.h"
+#include "storage/milestone_store.h"
+#include "storage/work_store.h"
 
 namespace kes::server::work {
 
@@ -46,7 +48,7 @@ Outcome<void> archive_client(db::Connection& db, const std::string& ws, const st
     return {};
 }
 
-Outcome<std::string> create_project(db::Connection& db, const std::string& ws, store::ProjectRow project,
+Outcome<std::string> create_project(db::Connection& db, const std::string& ws, Project project,
                                     Seconds now) {
     db::Transaction tx(db);
     const auto client = store::find_client(db, ws, project.client_id);
@@ -115,7 +117,7 @@ Outcome<void> set_task_completed(db::Connection& db, const std::string& ws, cons
     return {};
 }
 
-Outcome<store::ProjectRow> usable_project(db::Connection& db, const std::string& ws, const std::string& project_id,
+Outcome<Project> usable_project(db::Connection& db, const std::string& ws, const std::string& project_id,
                                           const std::optional<std::string>& task_id) {
     auto project = store::find_project(db, ws, project_id);
     if (!project) return not_found("This project was not found.");
@@ -127,7 +129,7 @@ Outcome<store::ProjectRow> usable_project(db::Connection& db, const std::string&
     return *project;
 }
 
-Outcome<store::ProjectRow> project_for_new_work(db::Connection& db, const std::string& ws,
+Outcome<Project> project_for_new_work(db::Connection& db, const std::string& ws,
                                                 const std::string& project_id,
                                                 const std::optional<std::string>& task_id) {
     auto project = usable_project(db, ws, project_id, task_id);

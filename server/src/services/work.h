@@ -5,14 +5,15 @@
 #include <string>
 
 #include "domain.h"
-#include "storage/work_store.h"
+#include "db/database.h"
+#include "domain/work.h"
 
 namespace kes::server::work {
 
 // A client's fields as sent; payment terms left out are the workspace's for a
 // new client, and stay as they were for an edit.
 struct ClientFields {
-    store::ClientRow client;
+    Client client;
     std::optional<std::int64_t> payment_terms;
 };
 
@@ -26,7 +27,7 @@ struct ClientFields {
                                            Seconds now);
 
 [[nodiscard]] Outcome<std::string> create_project(db::Connection& db, const std::string& ws,
-                                                  store::ProjectRow project, Seconds now);
+                                                  Project project, Seconds now);
 // What the project dialog edits. Rates change only future work (entries keep
 // their rate snapshot); the model and fee change only while no work exists.
 struct ProjectEdit {
@@ -52,12 +53,12 @@ struct NewTask {
                                                bool completed, Seconds now);
 
 // Checks that `project_id` (and `task_id`, when given) belong to the workspace and fit together.
-[[nodiscard]] Outcome<store::ProjectRow> usable_project(db::Connection& db, const std::string& ws,
+[[nodiscard]] Outcome<Project> usable_project(db::Connection& db, const std::string& ws,
                                                         const std::string& project_id,
                                                         const std::optional<std::string>& task_id);
 // As usable_project, for new work (an entry, a timer start): an archived
 // client's projects take none.
-[[nodiscard]] Outcome<store::ProjectRow> project_for_new_work(db::Connection& db, const std::string& ws,
+[[nodiscard]] Outcome<Project> project_for_new_work(db::Connection& db, const std::string& ws,
                                                               const std::string& project_id,
                                                               const std::optional<std::string>& task_id);
 

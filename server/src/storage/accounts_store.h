@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "domain/workspace.h"
 #include "util/time.h"
 
 namespace kes::server::store {
@@ -41,23 +42,8 @@ struct DeviceRow {
     std::optional<Seconds> revoked_at;
 };
 
-struct WorkspaceRow {
-    std::string id;
-    std::string name;
-    std::string mode;
-    std::string timezone;
-    std::int64_t week_start = 1;
-    std::int64_t default_rate = 0;
-    std::optional<std::int64_t> cost_rate;
-    std::optional<std::int64_t> target_rate;
-    std::optional<std::int64_t> capacity_seconds;
-    std::int64_t payment_terms = 14;
-    std::int64_t rounding_minutes = 0;
-    bool ai_enabled = false;
-    bool digest_enabled = false;
-    std::string business_email;
-    std::string business_address;
-};
+// A workspace is stored as its domain record is.
+using WorkspaceRow = Workspace;
 
 // A live credential (unrevoked, unexpired at `now`) by token hash.
 [[nodiscard]] std::optional<CredentialRow> find_credential(db::Connection& db, const std::string& token_hash,
@@ -80,11 +66,6 @@ std::string insert_workspace(db::Connection& db, const WorkspaceRow& workspace, 
 void update_workspace(db::Connection& db, const WorkspaceRow& workspace);
 [[nodiscard]] std::optional<WorkspaceRow> find_workspace(db::Connection& db, const std::string& id);
 
-struct SignInLink {
-    std::string email;
-    std::string callback_url;
-    std::string new_user_callback_url;
-};
 void insert_sign_in_link(db::Connection& db, const std::string& token_hash, const SignInLink& link, Seconds now,
                          Seconds expires_at);
 // Marks the link used and returns it, when it exists, is unused and unexpired.

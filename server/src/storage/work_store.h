@@ -7,35 +7,14 @@
 #include <vector>
 
 #include "db/database.h"
+#include "domain/work.h"
 #include "util/time.h"
 
 namespace kes::server::store {
 
-struct ClientRow {
-    std::string id;
-    std::string name;
-    std::string email;
-    std::string address;
-    std::optional<std::int64_t> default_rate;
-    std::int64_t payment_terms = 14;
-    std::string color;
-    std::optional<Seconds> archived_at;
-};
-
-struct ProjectRow {
-    std::string id;
-    std::string client_id;
-    std::string name;
-    std::string description;
-    std::string model;
-    std::string status = "active";
-    std::optional<std::int64_t> rate;
-    std::int64_t fee = 0;
-    std::optional<std::int64_t> estimate_seconds;
-    std::optional<std::int64_t> cost_rate;
-    std::optional<std::int64_t> target_rate;
-    std::string color;
-};
+// Clients and projects are stored as their domain records are.
+using ClientRow = Client;
+using ProjectRow = Project;
 
 struct TaskRow {
     std::string id;

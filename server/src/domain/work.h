@@ -1,0 +1,39 @@
+#pragma once
+// Clients and their projects as requests give them, services take them and
+// storage keeps them.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "util/time.h"
+
+namespace kes::server {
+
+struct Client {
+    std::string id;
+    std::string name;
+    std::string email;
+    std::string address;
+    std::optional<std::int64_t> default_rate;
+    std::int64_t payment_terms = 14;
+    std::string color;
+    std::optional<Seconds> archived_at;
+};
+
+struct Project {
+    std::string id;
+    std::string client_id;
+    std::string name;
+    std::string description;
+    std::string model;  // "hourly", "fixed", "prepaid" or "support"
+    std::string status = "active";
+    std::optional<std::int64_t> rate;
+    std::int64_t fee = 0;
+    std::optional<std::int64_t> estimate_seconds;
+    std::optional<std::int64_t> cost_rate;
+    std::optional<std::int64_t> target_rate;
+    std::string color;
+};
+
+}  // namespace kes::server
