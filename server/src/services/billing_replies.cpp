@@ -1,5 +1,10 @@
 #include "services/billing_replies.h"
 
+#include <string_view>
+#include <type_traits>
+
+#include "services/invoice_summary.h"
+
 namespace kes::server {
 namespace {
 
@@ -27,30 +32,28 @@ Json operation_json(const store::OperationRow& op) {
 }
 
 Json invoice_json(const store::InvoiceRow& i) {
-    return {{"id", i.id},
-                    {"number", invoices::display_number(i)},
-                    {"revision", i.revision},
-                    {"client_id", i.client_id},
-                    {"client_name", i.client.name},
-                    {"issuance_state", i.issuance_state},
-                    {"approval_state", i.approval_state},
-                    {"collection_state", i.collection_state},
-                    {"due_at", format_timestamp(i.due_at)},
-                    {"created_at", format_timestamp(i.created_at)},
-                    {"total", i.total},
-                    {"provider", i.provider},
-                    {"provider_url", or_null(i.provider_url)},
-                    {"provider_pdf", or_null(i.provider_pdf)},
-                    {"memo", i.memo},
-                    {"po_reference", i.po_reference},
-                    {"group_by", i.group_by},
-                    {"subtotal", i.subtotal},
-                    {"discount", i.discount},
-                    {"tax", i.tax},
-                    {"tax_bps", i.tax_bps},
-                    {"paid_amount", i.paid_amount},
-                    {"business_snapshot", party_json(i.business)},
-                    {"client_snapshot", party_json(i.client)}};
+    Json j = Json::object();
+    invoices::put_summary(i, [&](std::string_view name, const auto& value) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, TimestampText>) {
+            j[std::string(name)] = std::string(value.view());
+        } else {
+            j[std::string(name)] = value;
+        }
+    });
+    j.update(Json{{"provider", i.provider},
+                  {"provider_url", or_null(i.provider_url)},
+                  {"provider_pdf", or_null(i.provider_pdf)},
+                  {"memo", i.memo},
+                  {"po_reference", i.po_reference},
+                  {"group_by", i.group_by},
+                  {"subtotal", i.subtotal},
+                  {"discount", i.discount},
+                  {"tax", i.tax},
+                  {"tax_bps", i.tax_bps},
+                  {"paid_amount", i.paid_amount},
+                  {"business_snapshot", party_json(i.business)},
+                  {"client_snapshot", party_json(i.client)}});
+    return j;
 }
 
 Json invoice_lines_json(const std::vector<store::InvoiceLineRow>& rows) {

@@ -3,9 +3,11 @@
 #include <array>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 #include "services/agreements.h"
+#include "services/invoice_summary.h"
 #include "services/invoices.h"
 #include "services/review_lists.h"
 #include "services/snapshot_figures.h"
@@ -285,19 +287,15 @@ void write_billing_records(JsonWriter& w, db::Connection& db, const std::string&
 
     w.key("invoices").begin_array();
     for (const auto& i : invoice_rows) {
-        w.begin_object()
-            .field("id", i.id)
-            .field("number", invoices::display_number(i))
-            .field("revision", i.revision)
-            .field("client_id", i.client_id)
-            .field("client_name", i.client.name)
-            .field("issuance_state", i.issuance_state)
-            .field("approval_state", i.approval_state)
-            .field("collection_state", i.collection_state)
-            .field("due_at", TimestampText(i.due_at).view())
-            .field("created_at", TimestampText(i.created_at).view())
-            .field("total", i.total)
-            .end_object();
+        w.begin_object();
+        invoices::put_summary(i, [&](std::string_view name, const auto& value) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, TimestampText>) {
+                w.field(name, value.view());
+            } else {
+                w.field(name, value);
+            }
+        });
+        w.end_object();
     }
     w.end_array();
 }
