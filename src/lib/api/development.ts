@@ -33,9 +33,15 @@ export function getServerRepositories(): Promise<RepositoryRecord[]> {
 
 // ---- Repositories ----------------------------------------------------------
 
+export interface NewRepository {
+  projectId: string | null;
+  identity: string;
+  alias: string;
+}
+
 /** Records a repository on the server (or finds the one with that identity); its id. */
-export async function createRepository(identity: string, alias: string, key: string): Promise<string> {
-  return (await apiPost("/api/v1/repositories", createdReply, { projectId: null, identity, alias }, key)).id;
+export async function createRepository(repository: NewRepository, key: string): Promise<string> {
+  return (await apiPost("/api/v1/repositories", createdReply, repository, key)).id;
 }
 
 export type RepositorySettingsBody = z.input<typeof repositorySettingsSchema>;

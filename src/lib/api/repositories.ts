@@ -22,7 +22,3 @@ export function previewMetadata(options: PreviewOptions): Promise<CommitContext>
 export function uploadMetadata(preview: CommitContext, key: string): Promise<unknown> {
   return apiPost("/api/v1/activity", acknowledgedReply, preview, key);
 }
-
-export function linkRepository(projectId: string | null, identity: string, key: string): Promise<unknown> {
-  return apiPost("/api/v1/repositories", acknowledgedReply, { projectId, identity, alias: "" }, key);
-}

@@ -58,7 +58,9 @@ export function LocalSetup({ workspaceId, local, serverRepositories }: LocalSetu
   const connect = (repository: LocalRepository) =>
     run(`connect ${repository.id}`, async (key) => {
       const existing = serverRepositories.find((record) => record.identity === repository.identity);
-      const serverId = existing?.id ?? (await createRepository(repository.identity, repository.name, key));
+      const serverId =
+        existing?.id ??
+        (await createRepository({ projectId: null, identity: repository.identity, alias: repository.name }, key));
       // Connected repositories start manual; their settings panel enables tracking.
       await configureRepository(repository.id, serverId, "manual");
     });

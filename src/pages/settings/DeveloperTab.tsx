@@ -7,7 +7,8 @@ import { Field } from "../../components/ui/Field";
 import { SectionHeading } from "../../components/ui/Headings";
 import { Modal, ModalActions } from "../../components/ui/Modal";
 import { createDevice, revokeDevice, useDevices } from "../../lib/api/devices";
-import { linkRepository, previewMetadata, selectRepository, uploadMetadata } from "../../lib/api/repositories";
+import { createRepository } from "../../lib/api/development";
+import { previewMetadata, selectRepository, uploadMetadata } from "../../lib/api/repositories";
 import { formatShortDate } from "../../lib/format";
 import { isDesktop } from "../../lib/native";
 import { queryKeys } from "../../lib/query-client";
@@ -84,7 +85,7 @@ export function DeveloperTab({ onError, desktop = isDesktop }: TabProps & { desk
     report: onError,
   });
   const link = useWorkspaceMutation({
-    send: (_: void, key) => linkRepository(projectId, identity ?? "", key),
+    send: (_: void, key) => createRepository({ projectId, identity: identity ?? "", alias: "" }, key),
     report: onError,
   });
   // Its failure stays in the preview dialog, beside what was about to be shared.
