@@ -182,7 +182,7 @@ IssuedLink create_sign_in_link(db::Connection& db, const SignInLink& link, Secon
     std::optional<std::string> workspace_id;
     if (user_id) workspace_id = store::user_workspace(db, *user_id);
     auto delivery_id = store::insert_delivery(db, workspace_id, user_id, "sign_in_link", link.email,
-                                              "Your Kestrum sign-in link", "queued", now);
+                                              "Your Kestrum sign-in link", DeliveryState::Queued, now);
     tx.commit();
     return {token, std::move(delivery_id)};
 }

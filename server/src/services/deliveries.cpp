@@ -11,7 +11,7 @@
 namespace kes::server::deliveries {
 namespace {
 
-Json delivery_json(const std::string& id, const std::string& kind, const std::string& state,
+Json delivery_json(const std::string& id, const std::string& kind, DeliveryState state,
                    const std::optional<std::string>& error_code, Seconds created_at) {
     return {{"id", id},
             {"kind", kind},
@@ -65,14 +65,16 @@ kes::Result<void> deliver(db::Connection& db, const mail::Mailer& mailer, const 
                           const std::function<void(const std::string&)>& log) {
     auto sent = mailer.send(message);
     if (!sent) log("mail of delivery " + delivery_id + " failed: " + sent.error());
-    const std::string state = !sent ? "failed" : mailer.has_transport() ? "sent" : "outbox";
+    const auto state = !sent                     ? DeliveryState::Failed
+                       : mailer.has_transport() ? DeliveryState::Sent
+                                                : DeliveryState::Outbox;
     db::Transaction tx(db);
     store::set_delivery_state(db, delivery_id, state,
                               sent ? std::nullopt : std::optional<std::string>("MAIL_FAILED"));
     const auto delivery = store::find_delivery_by_id(db, delivery_id);
     if (delivery && delivery->invoice_id && delivery->workspace_id) {
         if (const auto invoice = store::find_invoice(db, *delivery->workspace_id, *delivery->invoice_id)) {
-            store::add_invoice_event(db, invoice->id, "email." + state, invoice->revision, now);
+            store::add_invoice_event(db, invoice->id, "email." + std::string(word(state)), invoice->revision, now);
         }
     }
     tx.commit();
@@ -88,7 +90,7 @@ Outcome<Json> retry(db::Connection& db, const mail::Mailer& mailer, const std::s
         db::Transaction tx(db);
         auto found = store::find_delivery(db, workspace_id, user_id, id);
         if (!found) return not_found("This delivery was not found.");
-        if (found->state != "failed") return conflict("Only a failed delivery can be retried.");
+        if (found->state != DeliveryState::Failed) return conflict("Only a failed delivery can be retried.");
         auto read = rebuild(db, *found, now);
         if (!read) return std::unexpected(read.error());
         if (!store::claim_failed_delivery(db, id)) return conflict("Only a failed delivery can be retried.");
@@ -104,7 +106,7 @@ Outcome<Json> retry(db::Connection& db, const mail::Mailer& mailer, const std::s
     if (!sent) {
         return api_error(502, "MAIL_FAILED", "The mail server did not take the message. Try again later.");
     }
-    return delivery_json(id, delivery.kind, mailer.has_transport() ? "sent" : "outbox", std::nullopt,
+    return delivery_json(id, delivery.kind, mailer.has_transport() ? DeliveryState::Sent : DeliveryState::Outbox, std::nullopt,
                          delivery.created_at);
 }
 

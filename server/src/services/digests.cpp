@@ -26,7 +26,7 @@ std::optional<Due> claim(db::Connection& db, const store::DigestCandidate& candi
     auto message = compose(db, candidate.workspace_id, now);
     if (!message) return std::nullopt;
     auto id = store::insert_delivery(db, candidate.workspace_id, std::nullopt, "digest", message->to, kSubject,
-                                     "sending", now);
+                                     DeliveryState::Sending, now);
     tx.commit();
     return Due{std::move(id), std::move(*message)};
 }

@@ -182,7 +182,7 @@ std::optional<SignInLink> use_sign_in_link(db::Connection& db, const std::string
 
 std::string insert_delivery(db::Connection& db, const std::optional<std::string>& workspace_id,
                             const std::optional<std::string>& user_id, const std::string& kind,
-                            const std::string& recipient, const std::string& subject, const std::string& state,
+                            const std::string& recipient, const std::string& subject, DeliveryState state,
                             Seconds now) {
     auto id = new_uuid();
     db.exec("INSERT INTO deliveries (id, workspace_id, user_id, kind, recipient, subject, state, created_at) "

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "domain/deliveries.h"
 #include "domain/workspace.h"
 #include "util/time.h"
 
@@ -75,14 +76,14 @@ void insert_sign_in_link(db::Connection& db, const std::string& token_hash, cons
 struct DeliveryRow {
     std::string id;
     std::string kind;
-    std::string state;
+    DeliveryState state = DeliveryState::Queued;
     std::optional<std::string> error_code;
     Seconds created_at = 0;
 };
 // Returns the new delivery's id.
 std::string insert_delivery(db::Connection& db, const std::optional<std::string>& workspace_id,
                      const std::optional<std::string>& user_id, const std::string& kind, const std::string& recipient,
-                     const std::string& subject, const std::string& state, Seconds now);
+                     const std::string& subject, DeliveryState state, Seconds now);
 [[nodiscard]] std::vector<DeliveryRow> list_deliveries(db::Connection& db, const std::string& workspace_id,
                                                        const std::string& user_id);
 

@@ -49,7 +49,7 @@ bool claim_failed_delivery(db::Connection& db, const std::string& id) {
                    id) > 0;
 }
 
-void set_delivery_state(db::Connection& db, const std::string& id, const std::string& state,
+void set_delivery_state(db::Connection& db, const std::string& id, DeliveryState state,
                         const std::optional<std::string>& error_code) {
     db.exec("UPDATE deliveries SET state = ?, error_code = ? WHERE id = ?", state, error_code, id);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "domain/deliveries.h"
 #include "util/time.h"
 
 namespace kes::server::store {
@@ -18,7 +19,7 @@ struct DeliveryRecord {
     std::string kind;
     std::string recipient;
     std::string subject;
-    std::string state;
+    DeliveryState state = DeliveryState::Queued;
     std::optional<std::string> workspace_id;
     std::optional<std::string> invoice_id;  // the invoice an "invoice" mail carries
     std::optional<std::string> error_code;
@@ -33,7 +34,7 @@ void set_delivery_invoice(db::Connection& db, const std::string& id, const std::
 // Moves a failed delivery to "sending"; false when it is no longer failed
 // (another retry took it), so one failure is sent again at most once.
 [[nodiscard]] bool claim_failed_delivery(db::Connection& db, const std::string& id);
-void set_delivery_state(db::Connection& db, const std::string& id, const std::string& state,
+void set_delivery_state(db::Connection& db, const std::string& id, DeliveryState state,
                         const std::optional<std::string>& error_code);
 // Sign-in link deliveries sent to `email` before its user existed now belong to `user_id`.
 void claim_sign_in_deliveries(db::Connection& db, const std::string& user_id, const std::string& email);
