@@ -1,15 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import {
-  apiPost,
-  apiRequest,
-  downloadPdf,
-  exportCsv,
-  MANUAL_TIME_DRAFT_KEY,
-  openExternal,
-  pdfFileName,
-  signInDemo,
-  signOut,
-} from "./api-client";
+import { downloadPdf, exportCsv, pdfFileName } from "./downloads";
+import { MANUAL_TIME_DRAFT_KEY, signInDemo, signOut } from "./session";
+import { apiPost, apiRequest, openExternal } from "./api-client";
 import { NETWORK_MESSAGE, RequestError } from "./request-error";
 import { reply } from "./reply";
 import { acknowledgedReply as anyObject } from "./schemas/account";

@@ -1,7 +1,7 @@
 // The manual-time form's plain parts: its draft in session storage, its
 // defaults, and the interval its two modes describe. Every field is kept as
 // the text the user typed, so a draft restores exactly what was on screen.
-import { MANUAL_TIME_DRAFT_KEY } from "../../lib/api-client";
+import { MANUAL_TIME_DRAFT_KEY } from "../../lib/session";
 import { newIdempotencyKey } from "../../lib/idempotency";
 import { localDateInput, localDateTimeInput, localTimeInput, parseLocalDateAndTime, parseLocalDateTime } from "../../lib/local-time";
 

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { exportCsv } from "../../lib/api-client";
+import { exportCsv } from "../../lib/downloads";
 import { useBillableSources } from "../../lib/api/billing";
 import { sumAmounts } from "../../lib/billable-sources";
 import { formatMoney } from "../../lib/format";

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { downloadPdf } from "../../lib/api-client";
+import { downloadPdf } from "../../lib/downloads";
 import { invoicePdfPath, markForReview, useInvoice, voidInvoice } from "../../lib/api/billing";
 import { useAiOffered } from "../../lib/api/config";
 import { formatMoney } from "../../lib/format";

@@ -1,6 +1,6 @@
 import { InvoicePaper } from "../../components/invoice/InvoicePaper";
 import { BrandWord } from "../../components/ui/Brand";
-import { downloadPdf } from "../../lib/api-client";
+import { downloadPdf } from "../../lib/downloads";
 import { portalPdfPath, usePortal } from "../../lib/api/portal";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 import { ErrorMessage } from "../../components/ui/ErrorMessage";

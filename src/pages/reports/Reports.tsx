@@ -6,7 +6,7 @@ import { ErrorMessage } from "../../components/ui/ErrorMessage";
 import { PageHeading, SectionHeading } from "../../components/ui/Headings";
 import { Modal } from "../../components/ui/Modal";
 import { WeekChart, WeekChartLegend } from "../../components/week-chart/WeekChart";
-import { exportCsv, type ExportKind } from "../../lib/api-client";
+import { exportCsv, type ExportKind } from "../../lib/downloads";
 import { formatHours, formatMoney, formatShortDate } from "../../lib/format";
 import { navigate } from "../../lib/navigation";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";

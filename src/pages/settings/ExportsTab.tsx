@@ -1,7 +1,8 @@
 import { Download } from "lucide-react";
 import { Button } from "../../components/ui/Button";
 import { SectionHeading } from "../../components/ui/Headings";
-import { exportCsv, MANUAL_TIME_DRAFT_KEY, signOut, type ExportKind } from "../../lib/api-client";
+import { exportCsv, type ExportKind } from "../../lib/downloads";
+import { MANUAL_TIME_DRAFT_KEY, signOut } from "../../lib/session";
 import { revokeAllSessions } from "../../lib/api/account";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 import { useReset } from "../../lib/workspace-context";

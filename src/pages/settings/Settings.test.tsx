@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import Settings from "./Settings";
 import { DeveloperTab } from "./DeveloperTab";
 import { settingsBody, formFromWorkspace } from "./BusinessTab";
-import { MANUAL_TIME_DRAFT_KEY } from "../../lib/api-client";
+import { MANUAL_TIME_DRAFT_KEY } from "../../lib/session";
 import { invoice, snapshot } from "../../test/fixtures";
 import { envelope, fakeServer, json, renderInWorkspace } from "../../test/render";
 

@@ -7,7 +7,7 @@ import { Button } from "../../components/ui/Button";
 import { EmptyState } from "../../components/ui/EmptyState";
 import { ErrorMessage } from "../../components/ui/ErrorMessage";
 import { PageHeading } from "../../components/ui/Headings";
-import { exportCsv } from "../../lib/api-client";
+import { exportCsv } from "../../lib/downloads";
 import { formatHours } from "../../lib/format";
 import { useWorkspaceMutation } from "../../lib/use-workspace-mutation";
 import type { EntryRecord } from "../../lib/schemas/workspace";
