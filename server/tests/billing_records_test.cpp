@@ -260,7 +260,7 @@ TEST(SupportSchedules, PeriodsFollowTheLocalCalendarThroughDowntimePausesAndNewT
     const auto other = agreements::create(db, ws, {support, 1'000, "weekly", *parse_date("2027-06-07"), "UTC"},
                                           at("2027-06-01T12:00:00Z"));
     ASSERT_TRUE(other);
-    ASSERT_TRUE(work::set_project_status(db, ws, support, "completed"));
+    ASSERT_TRUE(work::set_project_status(db, ws, support, ProjectStatus::Completed));
     EXPECT_EQ(schedule(*other)["status"], "paused");
     EXPECT_EQ(agreements::set_status(db, ws, *other, "active", at("2027-06-10T12:00:00Z")).error().status, 409);
     ASSERT_EQ(b.patch("/api/v1/agreements/" + *id, {{"status", "cancelled"}}).status, 200);

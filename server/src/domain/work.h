@@ -2,13 +2,24 @@
 // Clients and their projects as requests give them, services take them and
 // storage keeps them.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "util/time.h"
+#include "util/vocabulary.h"
 
 namespace kes::server {
+
+// Only an active project takes new work.
+enum class ProjectStatus { Active, Completed, Archived };
+inline constexpr std::array kProjectStatusWords{
+    Word{ProjectStatus::Active, "active"},
+    Word{ProjectStatus::Completed, "completed"},
+    Word{ProjectStatus::Archived, "archived"},
+};
+constexpr const auto& words_of(ProjectStatus) { return kProjectStatusWords; }
 
 struct Client {
     std::string id;
@@ -27,7 +38,7 @@ struct Project {
     std::string name;
     std::string description;
     std::string model;  // "hourly", "fixed", "prepaid" or "support"
-    std::string status = "active";
+    ProjectStatus status = ProjectStatus::Active;
     std::optional<std::int64_t> rate;
     std::int64_t fee = 0;
     std::optional<std::int64_t> estimate_seconds;

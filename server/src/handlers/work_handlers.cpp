@@ -46,9 +46,9 @@ Outcome<Project> decode_new_project(const Json& body) {
 }
 
 // PATCH /api/v1/projects/{id}
-Outcome<std::string> decode_project_status(const Json& body) {
+Outcome<ProjectStatus> decode_project_status(const Json& body) {
     Fields f(body);
-    auto status = f.one_of("status", {"active", "completed", "archived"});
+    const auto status = f.word<ProjectStatus>("status");
     KES_CHECK(f);
     return status;
 }

@@ -68,7 +68,7 @@ Outcome<void> check_project_active(db::Connection& db, const std::string& ws, co
     const auto project = store::find_project(db, ws, project_id);
     if (!project) return not_found("This project was not found.");
     const auto client = store::find_client(db, ws, project->client_id);
-    if (project->status != "active" || !client || client->archived_at) return conflict(message);
+    if (project->status != ProjectStatus::Active || !client || client->archived_at) return conflict(message);
     return {};
 }
 

@@ -103,7 +103,7 @@ Outcome<Json> apply(db::Connection& db, const std::string& ws, const Action& a, 
     if (a.action == TimerAction::Start || a.action == TimerAction::Switch) {
         auto project = work::project_for_new_work(db, ws, a.project_id, a.task_id);
         if (!project) return std::unexpected(project.error());
-        if (project->status != "active") return conflict("This project is not active. Choose an active project.");
+        if (project->status != ProjectStatus::Active) return conflict("This project is not active. Choose an active project.");
         if (a.action == TimerAction::Start && active(current)) {
             return conflict("A timer is already running. Switch or stop it first.");
         }

@@ -90,10 +90,10 @@ Outcome<void> update_project(db::Connection& db, const std::string& ws, const st
 }
 
 Outcome<void> set_project_status(db::Connection& db, const std::string& ws, const std::string& id,
-                                 const std::string& status) {
+                                 ProjectStatus status) {
     db::Transaction tx(db);
     if (!store::set_project_status(db, ws, id, status)) return not_found("This project was not found.");
-    if (status != "active") agreements::pause_project_schedules(db, ws, id);
+    if (status != ProjectStatus::Active) agreements::pause_project_schedules(db, ws, id);
     tx.commit();
     return {};
 }

@@ -41,7 +41,7 @@ struct ProjectEdit {
 [[nodiscard]] Outcome<void> update_project(db::Connection& db, const std::string& ws, const std::string& id,
                                            const ProjectEdit& edit, Seconds now);
 [[nodiscard]] Outcome<void> set_project_status(db::Connection& db, const std::string& ws, const std::string& id,
-                                               const std::string& status);
+                                               ProjectStatus status);
 
 struct NewTask {
     std::string project_id;

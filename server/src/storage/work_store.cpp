@@ -82,7 +82,7 @@ std::string insert_project(db::Connection& db, const std::string& workspace_id, 
 }
 
 bool set_project_status(db::Connection& db, const std::string& workspace_id, const std::string& id,
-                        const std::string& status) {
+                        ProjectStatus status) {
     return db.exec("UPDATE projects SET status = ? WHERE id = ? AND workspace_id = ?", status, id, workspace_id) > 0;
 }
 

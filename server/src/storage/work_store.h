@@ -32,7 +32,7 @@ bool archive_client(db::Connection& db, const std::string& workspace_id, const s
 
 std::string insert_project(db::Connection& db, const std::string& workspace_id, const ProjectRow& p, Seconds now);
 bool set_project_status(db::Connection& db, const std::string& workspace_id, const std::string& id,
-                        const std::string& status);
+                        ProjectStatus status);
 [[nodiscard]] std::optional<ProjectRow> find_project(db::Connection& db, const std::string& workspace_id,
                                                      const std::string& id);
 [[nodiscard]] std::vector<ProjectRow> list_projects(db::Connection& db, const std::string& workspace_id);
