@@ -246,9 +246,9 @@ TEST(SupportSchedules, PeriodsFollowTheLocalCalendarThroughDowntimePausesAndNewT
     EXPECT_TRUE(schedule(*id)["next_terms"].is_null());
 
     // Paused through 31 March: that date is skipped on resume, not billed late.
-    ASSERT_TRUE(agreements::set_status(db, ws, *id, "paused", at("2027-03-10T12:00:00Z")));
+    ASSERT_TRUE(agreements::set_status(db, ws, *id, AgreementStatus::Paused, at("2027-03-10T12:00:00Z")));
     BillingClock::tick(db, at("2027-04-15T12:00:00Z"));
-    ASSERT_TRUE(agreements::set_status(db, ws, *id, "active", at("2027-04-15T12:00:00Z")));
+    ASSERT_TRUE(agreements::set_status(db, ws, *id, AgreementStatus::Active, at("2027-04-15T12:00:00Z")));
     BillingClock::tick(db, at("2027-05-20T12:00:00Z"));
     const auto all = periods();
     ASSERT_EQ(all.size(), 6u);
@@ -262,7 +262,7 @@ TEST(SupportSchedules, PeriodsFollowTheLocalCalendarThroughDowntimePausesAndNewT
     ASSERT_TRUE(other);
     ASSERT_TRUE(work::set_project_status(db, ws, support, ProjectStatus::Completed));
     EXPECT_EQ(schedule(*other)["status"], "paused");
-    EXPECT_EQ(agreements::set_status(db, ws, *other, "active", at("2027-06-10T12:00:00Z")).error().status, 409);
+    EXPECT_EQ(agreements::set_status(db, ws, *other, AgreementStatus::Active, at("2027-06-10T12:00:00Z")).error().status, 409);
     ASSERT_EQ(b.patch("/api/v1/agreements/" + *id, {{"status", "cancelled"}}).status, 200);
     EXPECT_EQ(b.patch("/api/v1/agreements/" + *id, {{"status", "active"}}).status, 409);
     EXPECT_EQ(server.post("/api/v1/agreements/" + *id + "/terms", {{"fee", 1}, {"endDate", nullptr}}, bearer(b.token)).status,

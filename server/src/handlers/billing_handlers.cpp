@@ -81,9 +81,9 @@ Outcome<agreements::NewAgreement> decode_new_agreement(const Json& body) {
 }
 
 // PATCH /api/v1/agreements/{id}
-Outcome<std::string> decode_agreement_status(const Json& body) {
+Outcome<AgreementStatus> decode_agreement_status(const Json& body) {
     Fields f(body);
-    auto status = f.one_of("status", {"active", "paused", "cancelled"});
+    const auto status = f.word<AgreementStatus>("status");
     KES_CHECK(f);
     return status;
 }

@@ -29,7 +29,7 @@ struct Schedule {
 };
 
 std::optional<Seconds> next_due_at(const store::AgreementRow& a) {
-    if (a.status != "active") return std::nullopt;
+    if (a.status != AgreementStatus::Active) return std::nullopt;
     const Schedule schedule(a);
     const auto day = schedule.date(a.next_index);
     if (schedule.terms.end_date && day > *schedule.terms.end_date) return std::nullopt;
@@ -38,7 +38,7 @@ std::optional<Seconds> next_due_at(const store::AgreementRow& a) {
 
 // Writes the periods due by the agreement's local today and moves it on.
 void generate(db::Connection& db, const std::string& ws, store::AgreementRow& a, Seconds now) {
-    if (a.status == "active") {
+    if (a.status == AgreementStatus::Active) {
         const Schedule schedule(a);
         const auto today = local_day(a.timezone, now);
         const auto due = billing::due_periods(schedule.anchor, schedule.frequency, a.next_index, today, schedule.terms,
@@ -95,14 +95,14 @@ Outcome<std::string> create(db::Connection& db, const std::string& ws, const New
     return a.id;
 }
 
-Outcome<void> set_status(db::Connection& db, const std::string& ws, const std::string& id, const std::string& status,
+Outcome<void> set_status(db::Connection& db, const std::string& ws, const std::string& id, AgreementStatus status,
                          Seconds now) {
     db::Transaction tx(db);
     auto a = store::find_agreement(db, ws, id);
     if (!a) return not_found("This schedule was not found.");
     if (a->status == status) return {};
-    if (a->status == "cancelled") return conflict("This schedule is cancelled and can no longer change.");
-    if (status == "active") {
+    if (a->status == AgreementStatus::Cancelled) return conflict("This schedule is cancelled and can no longer change.");
+    if (status == AgreementStatus::Active) {
         if (auto ok = check_project_active(db, ws, a->project_id, "Reopen the project before resuming its schedule.");
             !ok) {
             return std::unexpected(ok.error());
@@ -122,7 +122,7 @@ Outcome<void> change_terms(db::Connection& db, const std::string& ws, const std:
     db::Transaction tx(db);
     auto a = store::find_agreement(db, ws, id);
     if (!a) return not_found("This schedule was not found.");
-    if (a->status == "cancelled") return conflict("This schedule is cancelled and can no longer change.");
+    if (a->status == AgreementStatus::Cancelled) return conflict("This schedule is cancelled and can no longer change.");
     const Schedule schedule(*a);
     const auto tomorrow = local_day(a->timezone, now) + 1;
     const auto from_index = std::max(a->next_index, schedule.first_on_or_after(tomorrow));
@@ -151,8 +151,8 @@ void generate_due(db::Connection& db, Seconds now) {
 
 void pause_project_schedules(db::Connection& db, const std::string& ws, const std::string& project_id) {
     for (auto a : store::project_agreements(db, ws, project_id)) {
-        if (a.status != "active") continue;
-        a.status = "paused";
+        if (a.status != AgreementStatus::Active) continue;
+        a.status = AgreementStatus::Paused;
         a.next_due_at.reset();
         store::update_agreement(db, ws, a);
     }
@@ -160,7 +160,7 @@ void pause_project_schedules(db::Connection& db, const std::string& ws, const st
 
 std::vector<std::string> upcoming_dates(const store::AgreementRow& agreement, std::size_t count) {
     std::vector<std::string> dates;
-    if (agreement.status != "active") return dates;
+    if (agreement.status != AgreementStatus::Active) return dates;
     const Schedule schedule(agreement);
     for (const auto day : billing::upcoming_dates(schedule.anchor, schedule.frequency, agreement.next_index,
                                                   schedule.terms.end_date, count)) {

@@ -31,7 +31,7 @@ struct NewAgreement {
 // "active" (resume: dates missed while paused are skipped), "paused" or
 // "cancelled" (final).
 [[nodiscard]] Outcome<void> set_status(db::Connection& db, const std::string& ws, const std::string& id,
-                                       const std::string& status, Seconds now);
+                                       AgreementStatus status, Seconds now);
 
 // A new fee from the first billing date after today, and the last billing date
 // (none: no end). Periods already generated or missed keep their terms.

@@ -281,7 +281,7 @@ void write_billing_records(JsonWriter& w, db::Connection& db, const std::string&
         } else {
             w.value(nullptr);
         }
-        w.field("end_date", a.end_date).field("status", a.status).end_object();
+        w.field("end_date", a.end_date).field("status", word(a.status)).end_object();
     }
     w.end_array();
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "domain/agreements.h"
 #include "util/time.h"
 
 namespace kes::server::store {
@@ -18,7 +19,7 @@ struct AgreementRow {
     std::string frequency;  // "monthly" or "weekly"
     std::string anchor;  // the first billing date
     std::string timezone;
-    std::string status = "active";  // "active", "paused" or "cancelled"
+    AgreementStatus status = AgreementStatus::Active;
     std::int64_t next_index = 0;  // the next billing date without a period
     std::optional<std::int64_t> next_fee;
     std::optional<std::string> next_fee_from;
