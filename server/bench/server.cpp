@@ -51,13 +51,14 @@ constexpr int kAgreements = 50;
 // with a year of usage, and monthly schedules with a year of periods.
 void seed_billing(db::Connection& db, const std::string& workspace, const std::vector<std::string>& clients,
                   const std::vector<std::string>& projects, Seconds now) {
-    static const char* states[] = {"local", "issued", "issued", "void"};
+    constexpr IssuanceState states[] = {IssuanceState::Local, IssuanceState::Issued, IssuanceState::Issued,
+                                        IssuanceState::Void};
     for (int i = 0; i < kInvoices; ++i) {
         store::InvoiceRow invoice;
         invoice.id = new_uuid();
         invoice.client_id = clients[static_cast<std::size_t>(i % kClients)];
         invoice.issuance_state = states[i % 4];
-        if (invoice.issuance_state == "issued") {
+        if (invoice.issuance_state == IssuanceState::Issued) {
             invoice.number = "INV-" + std::to_string(1000 + i);
             invoice.issued_at = now - static_cast<Seconds>(i) * 86400 / 2;
         }

@@ -15,13 +15,13 @@ TEST(CollectionRules, APaymentIsKeptWholeAndWhatIsOverTheDueAmountNeedsARefund) 
         AppliedPayment expected;
     };
     const Case cases[] = {
-        {10'000, 0, 0, 10'000, {10'000, 0, "paid"}},
-        {10'000, 0, 0, 4'000, {4'000, 0, "partial"}},
-        {10'000, 4'000, 0, 6'000, {10'000, 0, "paid"}},
-        {10'000, 4'000, 0, 9'000, {13'000, 3'000, "needs_refund"}},
-        {10'000, 10'000, 0, 10'000, {20'000, 10'000, "needs_refund"}},  // a charge racing a payment
-        {10'000, 0, 0, 1, {1, 0, "partial"}},
-        {0, 0, 0, 100, {100, 100, "needs_refund"}},
+        {10'000, 0, 0, 10'000, {10'000, 0, CollectionState::Paid}},
+        {10'000, 0, 0, 4'000, {4'000, 0, CollectionState::Partial}},
+        {10'000, 4'000, 0, 6'000, {10'000, 0, CollectionState::Paid}},
+        {10'000, 4'000, 0, 9'000, {13'000, 3'000, CollectionState::NeedsRefund}},
+        {10'000, 10'000, 0, 10'000, {20'000, 10'000, CollectionState::NeedsRefund}},  // a charge racing a payment
+        {10'000, 0, 0, 1, {1, 0, CollectionState::Partial}},
+        {0, 0, 0, 100, {100, 100, CollectionState::NeedsRefund}},
     };
     for (const auto& c : cases) {
         const auto applied = apply_payment(c.total, c.paid, c.refunded, c.amount);
@@ -48,7 +48,7 @@ TEST(CollectionRules, TheStateFollowsWhatWasPaidAndRefunded) {
         {0, 0, 0, "paid"},                 // nothing was ever due
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(collection_after(c.total, c.paid, c.refunded), c.state) << c.total << " " << c.paid << " " << c.refunded;
+        EXPECT_EQ(word(collection_after(c.total, c.paid, c.refunded)), c.state) << c.total << " " << c.paid << " " << c.refunded;
     }
 }
 

@@ -67,10 +67,10 @@ TEST(SnapshotFigures, EntriesPeriodAndProjectsFromPlainRows) {
         i.client_id = "acme";
         i.total = 40000;
     }
-    invoices[0].issuance_state = "issued";
+    invoices[0].issuance_state = IssuanceState::Issued;
     invoices[0].issued_at = at("2026-03-03T12:00:00Z");
     invoices[0].paid_amount = 15000;
-    invoices[1].issuance_state = "issued";
+    invoices[1].issuance_state = IssuanceState::Issued;
     invoices[1].issued_at = at("2026-02-20T12:00:00Z");
     const auto from = *parse_date("2026-03-02");
     const auto f = snapshot_figures({workspace, clients, projects, totals, entries, invoices}, from, from + 7);

@@ -6,16 +6,16 @@ namespace kes::server::billing {
 
 std::int64_t amount_due(std::int64_t total, std::int64_t paid) { return std::max<std::int64_t>(0, total - paid); }
 
-std::string_view collection_after(std::int64_t total, std::int64_t paid, std::int64_t refunded) {
+CollectionState collection_after(std::int64_t total, std::int64_t paid, std::int64_t refunded) {
     const auto held = paid - refunded;
-    if (refunded > 0 && held <= 0) return "refunded";
-    if (held > total) return "needs_refund";
-    if (paid >= total) return "paid";
-    return paid > 0 ? "partial" : "unpaid";
+    if (refunded > 0 && held <= 0) return CollectionState::Refunded;
+    if (held > total) return CollectionState::NeedsRefund;
+    if (paid >= total) return CollectionState::Paid;
+    return paid > 0 ? CollectionState::Partial : CollectionState::Unpaid;
 }
 
-bool settled(std::string_view collection_state) {
-    return collection_state == "paid" || collection_state == "needs_refund";
+bool settled(CollectionState collection_state) {
+    return collection_state == CollectionState::Paid || collection_state == CollectionState::NeedsRefund;
 }
 
 Result<AppliedPayment> apply_payment(std::int64_t total, std::int64_t paid, std::int64_t refunded,

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "domain/invoices.h"
 #include "kes/result.h"
 
 namespace kes::server::billing {
@@ -19,15 +20,15 @@ namespace kes::server::billing {
 // "refunded" once refunds take back all that was paid, "needs_refund" while
 // more is held than the total, "paid" once the total is covered (a part
 // refunded leaves it paid), "partial" with some of it, else "unpaid".
-[[nodiscard]] std::string_view collection_after(std::int64_t total, std::int64_t paid, std::int64_t refunded = 0);
+[[nodiscard]] CollectionState collection_after(std::int64_t total, std::int64_t paid, std::int64_t refunded = 0);
 
 // Whether the state means the total was collected.
-[[nodiscard]] bool settled(std::string_view collection_state);
+[[nodiscard]] bool settled(CollectionState collection_state);
 
 struct AppliedPayment {
     std::int64_t paid = 0;    // the invoice's paid amount afterwards
     std::int64_t excess = 0;  // the part of the payment over what was due
-    std::string_view state;   // its collection state afterwards
+    CollectionState state = CollectionState::Unpaid;  // its collection state afterwards
 
     friend bool operator==(const AppliedPayment&, const AppliedPayment&) = default;
 };

@@ -6,13 +6,14 @@
 #include <optional>
 #include <string_view>
 
+#include "domain/invoices.h"
 #include "util/time.h"
 
 namespace kes::server::billing {
 
 struct InvoiceState {
-    std::string_view issuance_state;
-    std::string_view collection_state;
+    IssuanceState issuance_state = IssuanceState::Local;
+    CollectionState collection_state = CollectionState::Unpaid;
     std::int64_t total = 0;
     std::int64_t paid_amount = 0;
     std::optional<Seconds> issued_at;

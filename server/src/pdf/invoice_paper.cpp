@@ -59,7 +59,7 @@ Paper invoice_paper(const store::InvoiceRow& invoice, const std::vector<store::I
     paper.client = party(invoice.client);
     paper.number = invoices::display_number(invoice);
     paper.mode = invoice.provider == "demo" ? kDemoNotice : "Stripe sandbox";
-    if (invoice.issuance_state == "local") paper.draft_mark = kDraftNotice;
+    if (invoice.issuance_state == IssuanceState::Local) paper.draft_mark = kDraftNotice;
 
     const auto& reading_zone = is_time_zone(zone) ? zone : std::string("UTC");
     paper.due = format_paper_date(format_date(local_day(reading_zone, invoice.due_at))) + " · USD";
@@ -82,7 +82,7 @@ Paper invoice_paper(const store::InvoiceRow& invoice, const std::vector<store::I
     }
     paper.amount_due = format_dollars(due);
     paper.memo = invoice.memo;
-    if (invoice.issuance_state == "issued" && due > 0) paper.payment_link = payment_link;
+    if (invoice.issuance_state == IssuanceState::Issued && due > 0) paper.payment_link = payment_link;
     return paper;
 }
 

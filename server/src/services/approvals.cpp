@@ -14,9 +14,9 @@ namespace {
 bool is_open(const store::OperationRow& op) { return op.state == "queued" || op.state == "processing"; }
 
 Outcome<void> check_state(const store::InvoiceRow& invoice, const Approval& approval) {
-    if (invoice.issuance_state == "void") return conflict("A void invoice can't be approved.");
+    if (invoice.issuance_state == IssuanceState::Void) return conflict("A void invoice can't be approved.");
     if (billing::settled(invoice.collection_state)) return conflict("This invoice is already paid.");
-    if (invoice.issuance_state == "queued") return conflict("This invoice is already queued for the worker.");
+    if (invoice.issuance_state == IssuanceState::Queued) return conflict("This invoice is already queued for the worker.");
     if (invoice.revision != approval.revision) return changed_elsewhere("invoice");
     if (invoice.total > billing::kMaxInvoiceTotal || approval.confirmed_total > billing::kMaxInvoiceTotal) {
         return invalid(billing::kInvoiceTotalTooLarge);
@@ -25,7 +25,7 @@ Outcome<void> check_state(const store::InvoiceRow& invoice, const Approval& appr
         return api_error(409, "TOTAL_CHANGED",
                          "The total changed since you reviewed it. Review the new total before approving.");
     }
-    if (approval.action == "send" && invoice.issuance_state != "local") {
+    if (approval.action == "send" && invoice.issuance_state != IssuanceState::Local) {
         return conflict("This invoice was already sent. Charge the saved card or share the client link instead.");
     }
     return {};
@@ -71,9 +71,9 @@ Outcome<void> approve(db::Connection& db, const std::string& ws, const std::stri
     op.created_at = now;
     store::insert_operation(db, op);
 
-    invoice->approval_state = "approved";
+    invoice->approval_state = ApprovalState::Approved;
     invoice->approved_revision = invoice->revision;
-    if (invoice->issuance_state == "local") invoice->issuance_state = "queued";
+    if (invoice->issuance_state == IssuanceState::Local) invoice->issuance_state = IssuanceState::Queued;
     store::update_invoice(db, ws, *invoice, now);
     store::add_invoice_event(db, invoice_id, approval.action == "charge" ? "approved.charge" : "approved.send",
                              invoice->revision, now);

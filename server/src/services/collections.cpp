@@ -16,7 +16,7 @@ Outcome<void> record_payment(db::Connection& db, const std::string& ws, store::I
     if (!store::insert_payment(db, ws, payment)) return {};  // this provider payment is already on record
     const bool was_settled = billing::settled(invoice.collection_state);
     invoice.paid_amount = applied->paid;
-    invoice.collection_state = std::string(applied->state);
+    invoice.collection_state = applied->state;
     store::update_invoice(db, ws, invoice, now);
     if (applied->excess < payment.amount) {
         store::add_invoice_event(db, invoice.id, billing::settled(applied->state) ? "payment.received" : "payment.partial",
@@ -33,7 +33,7 @@ Outcome<void> record_payment(db::Connection& db, const std::string& ws, store::I
 }
 
 void record_failed_charge(db::Connection& db, const std::string& ws, store::InvoiceRow& invoice,
-                          const std::string& collection_state, Seconds now) {
+                          CollectionState collection_state, Seconds now) {
     if (billing::settled(invoice.collection_state)) return;
     invoice.collection_state = collection_state;
     store::update_invoice(db, ws, invoice, now);

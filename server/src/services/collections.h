@@ -21,6 +21,6 @@ namespace kes::server::collections {
 
 // The collection state after a definitive failure of a charge.
 void record_failed_charge(db::Connection& db, const std::string& ws, store::InvoiceRow& invoice,
-                          const std::string& collection_state, Seconds now);
+                          CollectionState collection_state, Seconds now);
 
 }  // namespace kes::server::collections

@@ -30,7 +30,7 @@ Outcome<Rebuilt> rebuild(db::Connection& db, const store::DeliveryRecord& delive
     }
     if (delivery.kind == "invoice" && delivery.invoice_id && delivery.workspace_id) {
         auto invoice = store::find_invoice(db, *delivery.workspace_id, *delivery.invoice_id);
-        if (!invoice || invoice->issuance_state != "issued") return conflict("This invoice is no longer issued.");
+        if (!invoice || invoice->issuance_state != IssuanceState::Issued) return conflict("This invoice is no longer issued.");
         return Rebuilt(issuance::prepare_invoice_mail(db, *delivery.workspace_id, *invoice, now));
     }
     if (delivery.kind == "digest" && delivery.workspace_id) {

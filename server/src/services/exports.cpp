@@ -39,8 +39,8 @@ std::string invoices_csv(db::Connection& db, const std::string& ws) {
     std::string out = csv_row({"id", "number", "client", "issuance_state", "approval_state", "collection_state",
                                "created_at", "due_at", "total_cents"});
     for (const auto& i : store::list_invoices(db, ws)) {
-        out += csv_row({i.id, invoices::display_number(i), i.client.name, i.issuance_state, i.approval_state,
-                        i.collection_state, format_timestamp(i.created_at), format_timestamp(i.due_at),
+        out += csv_row({i.id, invoices::display_number(i), i.client.name, std::string(word(i.issuance_state)),
+                        std::string(word(i.approval_state)), std::string(word(i.collection_state)), format_timestamp(i.created_at), format_timestamp(i.due_at),
                         std::to_string(i.total)});
     }
     return out;

@@ -24,7 +24,7 @@ Outcome<Document> owner_pdf(db::Connection& db, const std::string& ws, const std
     {
         db::Transaction read(db, false);
         invoice = store::find_invoice(db, ws, id);
-        if (!invoice || invoice->issuance_state == "void") return not_found("This invoice was not found.");
+        if (!invoice || invoice->issuance_state == IssuanceState::Void) return not_found("This invoice was not found.");
         lines = store::invoice_lines(db, id);
         zone = workspace_zone(db, ws);
     }

@@ -19,9 +19,9 @@ void put_summary(const store::InvoiceRow& i, Put&& put) {
     put(std::string_view("revision"), i.revision);
     put(std::string_view("client_id"), i.client_id);
     put(std::string_view("client_name"), i.client.name);
-    put(std::string_view("issuance_state"), i.issuance_state);
-    put(std::string_view("approval_state"), i.approval_state);
-    put(std::string_view("collection_state"), i.collection_state);
+    put(std::string_view("issuance_state"), word(i.issuance_state));
+    put(std::string_view("approval_state"), word(i.approval_state));
+    put(std::string_view("collection_state"), word(i.collection_state));
     put(std::string_view("due_at"), TimestampText(i.due_at));
     put(std::string_view("created_at"), TimestampText(i.created_at));
     put(std::string_view("total"), i.total);

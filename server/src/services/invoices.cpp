@@ -187,7 +187,7 @@ void release_sources(db::Connection& db, const std::string& ws, const std::strin
 Outcome<store::InvoiceRow> local_invoice(db::Connection& db, const std::string& ws, const std::string& id) {
     auto invoice = store::find_invoice(db, ws, id);
     if (!invoice) return not_found("This invoice was not found.");
-    if (invoice->issuance_state != "local") return conflict(kNotLocal);
+    if (invoice->issuance_state != IssuanceState::Local) return conflict(kNotLocal);
     return std::move(*invoice);
 }
 
@@ -289,7 +289,7 @@ Outcome<void> revise(db::Connection& db, const std::string& ws, const std::strin
     invoice->total = totals->total;
     invoice->revision += 1;
     // An approval was given to the revision before this one.
-    invoice->approval_state = "draft";
+    invoice->approval_state = ApprovalState::Draft;
     invoice->approved_revision.reset();
     store::update_invoice(db, ws, *invoice, now);
     store::add_invoice_event(db, id, "revision.saved", invoice->revision, now);
@@ -301,8 +301,8 @@ Outcome<void> mark_for_review(db::Connection& db, const std::string& ws, const s
     db::Transaction tx(db);
     auto invoice = local_invoice(db, ws, id);
     if (!invoice) return std::unexpected(invoice.error());
-    if (invoice->approval_state != "draft") return {};
-    invoice->approval_state = "review";
+    if (invoice->approval_state != ApprovalState::Draft) return {};
+    invoice->approval_state = ApprovalState::Review;
     store::update_invoice(db, ws, *invoice, now);
     store::add_invoice_event(db, id, "review.requested", invoice->revision, now);
     tx.commit();
@@ -313,7 +313,7 @@ Outcome<void> void_draft(db::Connection& db, const std::string& ws, const std::s
     db::Transaction tx(db);
     auto invoice = local_invoice(db, ws, id);
     if (!invoice) return std::unexpected(invoice.error());
-    invoice->issuance_state = "void";
+    invoice->issuance_state = IssuanceState::Void;
     invoice->voided_at = now;
     store::update_invoice(db, ws, *invoice, now);
     release_sources(db, ws, id);

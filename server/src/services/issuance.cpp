@@ -25,7 +25,7 @@ struct Results {
 Results call_provider(db::Connection& db, providers::PaymentProvider& provider, const store::InvoiceRow& invoice,
                       const store::OperationRow& op) {
     Results results;
-    if (invoice.issuance_state == "queued") {
+    if (invoice.issuance_state == IssuanceState::Queued) {
         // Nothing to collect: the provider has no page to offer and no money to take.
         results.issued = invoice.total == 0 ? providers::IssueResult{} : provider.issue(invoice, op.id);
         if (results.issued->end != CallEnd::Done) return results;
@@ -91,14 +91,14 @@ struct OutgoingMail {
 OutgoingMail issue_invoice(db::Connection& db, const std::string& ws, store::InvoiceRow& invoice,
                           const providers::IssueResult& issued, Seconds now) {
     invoice.number = billing::invoice_number(store::next_invoice_sequence(db, ws));
-    invoice.issuance_state = "issued";
+    invoice.issuance_state = IssuanceState::Issued;
     invoice.issued_at = now;
     invoice.provider_url = issued.url;
     invoice.provider_pdf = issued.pdf;
     store::update_invoice(db, ws, invoice, now);
     store::add_invoice_event(db, invoice.id, "invoice.issued", invoice.revision, now);
     if (invoice.total == 0) {
-        invoice.collection_state = "paid";
+        invoice.collection_state = CollectionState::Paid;
         store::update_invoice(db, ws, invoice, now);
         store::add_invoice_event(db, invoice.id, "payment.not_required", invoice.revision, now);
     }
@@ -116,8 +116,8 @@ void apply(db::Connection& db, const std::string& ws, store::InvoiceRow& invoice
             mail.push_back(issue_invoice(db, ws, invoice, *r.issued, now));
         } else if (r.issued->end != CallEnd::Unknown) {
             // Definitive: the draft comes back and needs a new approval.
-            invoice.issuance_state = "local";
-            invoice.approval_state = "draft";
+            invoice.issuance_state = IssuanceState::Local;
+            invoice.approval_state = ApprovalState::Draft;
             invoice.approved_revision.reset();
             store::update_invoice(db, ws, invoice, now);
             store::add_invoice_event(db, invoice.id, "issuance.failed", invoice.revision, now);
@@ -139,13 +139,13 @@ void apply(db::Connection& db, const std::string& ws, store::InvoiceRow& invoice
             break;
         }
         case CallEnd::Declined:
-            collections::record_failed_charge(db, ws, invoice, "failed", now);
+            collections::record_failed_charge(db, ws, invoice, CollectionState::Failed, now);
             break;
         case CallEnd::AuthenticationRequired:
-            collections::record_failed_charge(db, ws, invoice, "authentication_required", now);
+            collections::record_failed_charge(db, ws, invoice, CollectionState::AuthenticationRequired, now);
             break;
         case CallEnd::Unknown:
-            invoice.collection_state = "processing";
+            invoice.collection_state = CollectionState::Processing;
             store::update_invoice(db, ws, invoice, now);
             store::add_invoice_event(db, invoice.id, "charge.needs_reconcile", invoice.revision, now);
             break;
@@ -183,7 +183,7 @@ void carry_out(db::Connection& db, const providers::ProviderFactory& providers, 
         before = store::find_invoice(db, ws, claimed.invoice_id);
     }
     Results results;
-    if (before && before->issuance_state != "void") {
+    if (before && before->issuance_state != IssuanceState::Void) {
         const auto provider = providers(before->provider);
         results = call_provider(db, *provider, *before, claimed);
     } else {
@@ -198,7 +198,7 @@ void carry_out(db::Connection& db, const providers::ProviderFactory& providers, 
     }
     if (auto invoice = store::find_invoice(db, ws, claimed.invoice_id)) {
         // Issued at most once, whatever a provider repeat says.
-        if (invoice->issuance_state != "queued") results.issued.reset();
+        if (invoice->issuance_state != IssuanceState::Queued) results.issued.reset();
         apply(db, ws, *invoice, results, now, mail);
     }
     tx.commit();

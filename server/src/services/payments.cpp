@@ -15,7 +15,7 @@ Outcome<void> record_external(db::Connection& db, const std::string& ws, const s
     db::Transaction tx(db);
     auto invoice = store::find_invoice(db, ws, invoice_id);
     if (!invoice) return not_found("This invoice was not found.");
-    if (invoice->issuance_state != "issued") return conflict("Only an issued invoice can be marked paid.");
+    if (invoice->issuance_state != IssuanceState::Issued) return conflict("Only an issued invoice can be marked paid.");
     if (billing::amount_due(invoice->total, invoice->paid_amount) == 0) {
         return api_error(409, "NOTHING_DUE", "Nothing is due on this invoice.");
     }
@@ -61,13 +61,13 @@ Outcome<void> reconcile(db::Connection& db, const providers::ProviderFactory& pr
     }
     const auto provider = providers(invoice->provider);
     for (const auto& op : waiting) {
-        const auto found = op.kind == "charge" && invoice->issuance_state == "issued"
+        const auto found = op.kind == "charge" && invoice->issuance_state == IssuanceState::Issued
                                ? provider->look_up(op)
                                : providers::ChargeResult{providers::CallEnd::Unknown, "", std::nullopt, 0, 0};
         db::Transaction tx(db);
         auto current = store::find_invoice(db, ws, invoice_id);
         if (!current) return not_found("This invoice was not found.");
-        if (op.kind != "charge" || current->issuance_state == "queued") {
+        if (op.kind != "charge" || current->issuance_state == IssuanceState::Queued) {
             // The issue (and any charge after it) runs again; the provider answers a repeat with its first result.
             store::settle_operation(db, op.id, "queued", std::nullopt, now);
         } else if (found.end == providers::CallEnd::Done) {
@@ -84,7 +84,8 @@ Outcome<void> reconcile(db::Connection& db, const providers::ProviderFactory& pr
         } else {
             store::settle_operation(db, op.id, "failed", found.error_code, now);
             collections::record_failed_charge(
-                db, ws, *current, found.end == providers::CallEnd::AuthenticationRequired ? "authentication_required" : "failed",
+                db, ws, *current, found.end == providers::CallEnd::AuthenticationRequired ? CollectionState::AuthenticationRequired
+                                                                          : CollectionState::Failed,
                 now);
         }
         store::add_invoice_event(db, invoice_id, "provider.reconciled", current->revision, now);

@@ -46,7 +46,7 @@ Outcome<store::LinkRow> find_live_link(db::Connection& db, const std::string& to
 // The invoice behind a live link, read in the caller's transaction.
 Outcome<store::InvoiceRow> linked_invoice(db::Connection& db, const store::LinkRow& link) {
     auto invoice = store::find_invoice(db, link.workspace_id, link.invoice_id);
-    if (!invoice || invoice->issuance_state != "issued") return unavailable();
+    if (!invoice || invoice->issuance_state != IssuanceState::Issued) return unavailable();
     return std::move(*invoice);
 }
 
@@ -56,7 +56,7 @@ Outcome<std::string> make_link(db::Connection& db, const std::string& ws, const 
     db::Transaction tx(db);
     const auto invoice = store::find_invoice(db, ws, invoice_id);
     if (!invoice) return not_found("This invoice was not found.");
-    if (invoice->issuance_state != "issued") return conflict("A client link exists only for an issued invoice.");
+    if (invoice->issuance_state != IssuanceState::Issued) return conflict("A client link exists only for an issued invoice.");
     auto token = replace_link(db, ws, *invoice, now);
     tx.commit();
     return token;
@@ -133,7 +133,7 @@ Outcome<void> demo_pay(db::Connection& db, const std::string& token, const std::
         return api_error(409, "NOTHING_DUE", "Nothing is due on this invoice.");
     }
     if (outcome == "decline") {
-        collections::record_failed_charge(db, link->workspace_id, *invoice, "failed", now);
+        collections::record_failed_charge(db, link->workspace_id, *invoice, CollectionState::Failed, now);
     } else {
         store::PaymentRow payment;
         payment.amount = billing::amount_due(invoice->total, invoice->paid_amount);

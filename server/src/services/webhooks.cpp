@@ -87,7 +87,7 @@ std::string apply(db::Connection& db, const std::string& ws, const std::string& 
         for (const auto& op : store::invoice_operations(db, invoice->id)) {
             if (op.id == operation && op.state == "reconcile") store::settle_operation(db, op.id, "failed", "payment_failed", now);
         }
-        collections::record_failed_charge(db, ws, *invoice, "failed", now);
+        collections::record_failed_charge(db, ws, *invoice, CollectionState::Failed, now);
         return "applied";
     }
     if (type == "checkout.session.completed") {
@@ -99,9 +99,9 @@ std::string apply(db::Connection& db, const std::string& ws, const std::string& 
         // The charge reports the running total refunded on it: only the growth since the last event is new.
         const auto refund = adjustment(*invoice, object, "refund", amount(object, "amount_refunded"), now);
         if (refund.id.empty() || store::raise_refund(db, ws, refund) == 0) return "ignored";
-        if (invoice->collection_state != "disputed") {
-            invoice->collection_state = std::string(billing::collection_after(
-                invoice->total, invoice->paid_amount, store::invoice_refunded(db, invoice->id)));
+        if (invoice->collection_state != CollectionState::Disputed) {
+            invoice->collection_state =
+                billing::collection_after(invoice->total, invoice->paid_amount, store::invoice_refunded(db, invoice->id));
         }
         store::update_invoice(db, ws, *invoice, now);
         store::add_invoice_event(db, invoice->id, "payment.refunded", invoice->revision, now);
@@ -111,7 +111,7 @@ std::string apply(db::Connection& db, const std::string& ws, const std::string& 
         if (!store::insert_adjustment(db, ws, adjustment(*invoice, object, "dispute", amount(object, "amount"), now))) {
             return "ignored";
         }
-        invoice->collection_state = "disputed";
+        invoice->collection_state = CollectionState::Disputed;
         store::update_invoice(db, ws, *invoice, now);
         store::add_invoice_event(db, invoice->id, "payment.disputed", invoice->revision, now);
         return "applied";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "domain/invoices.h"
 #include "util/time.h"
 
 namespace kes::server::store {
@@ -23,9 +24,9 @@ struct InvoiceRow {
     std::string client_id;
     std::optional<std::string> number;  // given at issuance
     std::int64_t revision = 1;
-    std::string issuance_state = "local";
-    std::string approval_state = "draft";
-    std::string collection_state = "unpaid";
+    IssuanceState issuance_state = IssuanceState::Local;
+    ApprovalState approval_state = ApprovalState::Draft;
+    CollectionState collection_state = CollectionState::Unpaid;
     std::string provider;  // "demo" or "stripe_test"
     std::optional<std::string> provider_url;
     std::optional<std::string> provider_pdf;
