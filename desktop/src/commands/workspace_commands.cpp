@@ -23,8 +23,7 @@ Answer api_request(const CommandContext& context, const Json& values) {
 
     const bool snapshot = is_snapshot_request(method, path);
     auto answer = run_on(context.blocking, [client = context.state->client, method, path, body, key] {
-        nlohmann::json plain_body = body ? nlohmann::json::parse(body->dump()) : nlohmann::json();
-        return client.request_json(method, path, body ? &plain_body : nullptr,
+        return client.request_json(method, path, body ? &*body : nullptr,
                                    key ? std::optional<std::string_view>(*key) : std::nullopt);
     });
     if (!answer) return fail(messages::native_request_task_failed);

@@ -106,9 +106,11 @@ public:
                                                    std::optional<std::string_view> key = std::nullopt) const;
     // request_text, checked to be one JSON value nested at most 512 levels
     // deep ("The server returned an invalid response." otherwise) and handed
-    // on as it came, without building a document.
+    // on as it came, without building a document. The body is the caller's
+    // own document, key order kept in memory; it is sent as every body is,
+    // keys sorted, so the same change always gives the server the same bytes.
     [[nodiscard]] Result<std::string> request_json(std::string_view method, std::string_view path,
-                                                   const nlohmann::json* body = nullptr,
+                                                   const nlohmann::ordered_json* body = nullptr,
                                                    std::optional<std::string_view> key = std::nullopt) const;
     // request, telling why when no answer came.
     [[nodiscard]] std::expected<nlohmann::json, RequestFailure> attempt(

@@ -127,8 +127,12 @@ Result<std::string> Client::request_text(std::string_view method, std::string_vi
 }
 
 Result<std::string> Client::request_json(std::string_view method, std::string_view path,
-                                         const nlohmann::json* body, std::optional<std::string_view> key) const {
-    auto text = request_text(method, path, body, key);
+                                         const nlohmann::ordered_json* body,
+                                         std::optional<std::string_view> key) const {
+    // Converted in memory, not through text; the server keys retries by the body's bytes.
+    std::optional<nlohmann::json> sorted;
+    if (body) sorted.emplace(*body);
+    auto text = request_text(method, path, sorted ? &*sorted : nullptr, key);
     if (text && !is_acceptable_json(*text)) return fail(std::string(invalid_response));
     return text;
 }

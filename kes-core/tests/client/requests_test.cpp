@@ -38,6 +38,18 @@ TEST_F(ClientOnServer, ProxiedRequestCarriesOriginTokenBodyAndKey) {
     EXPECT_EQ(sent.body, R"({"name":"Acme","rate":12000})");
 }
 
+// The desktop hands over its own ordered document; the server keys retries by
+// the body's bytes, so the same change must arrive the same whatever the order.
+TEST_F(ClientOnServer, AnOrderedBodyIsSentWithSortedKeysAndItsValuesUntouched) {
+    auto c = client();
+    const auto body = nlohmann::ordered_json::parse(
+        R"({"rate":12.5,"name":"Caf\u00e9","lines":[{"z":-1,"a":18446744073709551615}],"id":null})");
+
+    ASSERT_TRUE(c.request_json("POST", "/api/v1/clients", &body, "key-1"));
+    EXPECT_EQ(last_seen().body,
+              "{\"id\":null,\"lines\":[{\"a\":18446744073709551615,\"z\":-1}],\"name\":\"Caf\xC3\xA9\",\"rate\":12.5}");
+}
+
 TEST_F(ClientOnServer, ProxiedRequestLeavesOutWhatIsNotGiven) {
     auto c = client();
     for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
