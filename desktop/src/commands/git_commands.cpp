@@ -43,7 +43,7 @@ Answer git_preview(const CommandContext& context, const Json& values) {
     });
     if (!preview) return fail(messages::git_task_failed);
     if (!*preview) return fail(preview->error());
-    return Json::parse(to_json(**preview).dump());
+    return to_json(**preview);  // already the command surface's type
 }
 
 }  // namespace
