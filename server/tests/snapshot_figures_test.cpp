@@ -182,11 +182,11 @@ TEST(SnapshotFigures, CashRefundsAndFeesOfThePeriodAndEachProjectsEarnings) {
                                                      payment("2026-03-07T23:59:59Z", 5'000, 0),
                                                      payment("2026-03-08T00:00:00Z", 7'000, 70)};
     store::AdjustmentRow refund;
-    refund.kind = "refund";
+    refund.kind = AdjustmentKind::Refund;
     refund.amount = 2'500;
     refund.created_at = at("2026-03-03T12:00:00Z");
     store::AdjustmentRow dispute = refund;
-    dispute.kind = "dispute";
+    dispute.kind = AdjustmentKind::Dispute;
     const std::vector<store::AdjustmentRow> adjustments = {refund, dispute};
     const std::vector<store::ProjectCash> cash = {{"paid", 30'000}};
 

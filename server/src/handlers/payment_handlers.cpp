@@ -16,7 +16,7 @@ Outcome<approvals::Approval> decode_invoice_approval(const Json& body) {
     Fields f(body);
     approvals::Approval approval;
     approval.revision = f.integer("revision", 1, INT64_MAX);
-    approval.action = f.one_of("action", {"send", "charge"});
+    approval.action = f.word<ApprovalAction>("action");
     // Any whole number: a total past the cap is refused with the drafts' own message.
     approval.confirmed_total = f.integer("confirmedTotal", 0, INT64_MAX);
     KES_CHECK(f);

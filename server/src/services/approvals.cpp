@@ -11,7 +11,7 @@
 namespace kes::server::approvals {
 namespace {
 
-bool is_open(const store::OperationRow& op) { return op.state == "queued" || op.state == "processing"; }
+bool is_open(const store::OperationRow& op) { return op.state == OperationState::Queued || op.state == OperationState::Processing; }
 
 Outcome<void> check_state(const store::InvoiceRow& invoice, const Approval& approval) {
     if (invoice.issuance_state == IssuanceState::Void) return conflict("A void invoice can't be approved.");
@@ -25,7 +25,7 @@ Outcome<void> check_state(const store::InvoiceRow& invoice, const Approval& appr
         return api_error(409, "TOTAL_CHANGED",
                          "The total changed since you reviewed it. Review the new total before approving.");
     }
-    if (approval.action == "send" && invoice.issuance_state != IssuanceState::Local) {
+    if (approval.action == ApprovalAction::Send && invoice.issuance_state != IssuanceState::Local) {
         return conflict("This invoice was already sent. Charge the saved card or share the client link instead.");
     }
     return {};
@@ -43,9 +43,9 @@ Outcome<void> approve(db::Connection& db, const std::string& ws, const std::stri
     if (std::any_of(operations.begin(), operations.end(), is_open)) {
         return conflict("An approved operation for this invoice is still with the worker.");
     }
-    if (approval.action == "charge") {
+    if (approval.action == ApprovalAction::Charge) {
         const auto reconcile = std::any_of(operations.begin(), operations.end(),
-                                           [](const auto& op) { return op.state == "reconcile"; });
+                                           [](const auto& op) { return op.state == OperationState::Reconcile; });
         if (reconcile) {
             return api_error(409, "RECONCILE_REQUIRED",
                              "An earlier charge has an ambiguous result. Reconcile it with the provider before "
@@ -58,16 +58,16 @@ Outcome<void> approve(db::Connection& db, const std::string& ws, const std::stri
         }
     }
     const auto due = billing::amount_due(invoice->total, invoice->paid_amount);
-    if (approval.action == "charge" && due == 0) return api_error(409, "NOTHING_DUE", "Nothing is due on this invoice.");
+    if (approval.action == ApprovalAction::Charge && due == 0) return api_error(409, "NOTHING_DUE", "Nothing is due on this invoice.");
 
     store::OperationRow op;
     op.id = new_uuid();
     op.workspace_id = ws;
     op.invoice_id = invoice_id;
-    op.kind = approval.action == "charge" ? "charge" : "issue";
+    op.kind = approval.action == ApprovalAction::Charge ? OperationKind::Charge : OperationKind::Issue;
     op.revision = invoice->revision;
     op.amount = due;
-    op.state = "queued";
+    op.state = OperationState::Queued;
     op.created_at = now;
     store::insert_operation(db, op);
 
@@ -75,7 +75,7 @@ Outcome<void> approve(db::Connection& db, const std::string& ws, const std::stri
     invoice->approved_revision = invoice->revision;
     if (invoice->issuance_state == IssuanceState::Local) invoice->issuance_state = IssuanceState::Queued;
     store::update_invoice(db, ws, *invoice, now);
-    store::add_invoice_event(db, invoice_id, approval.action == "charge" ? "approved.charge" : "approved.send",
+    store::add_invoice_event(db, invoice_id, approval.action == ApprovalAction::Charge ? "approved.charge" : "approved.send",
                              invoice->revision, now);
     tx.commit();
     return {};

@@ -9,12 +9,13 @@
 
 #include "db/database.h"
 #include "domain.h"
+#include "domain/payments.h"
 
 namespace kes::server::approvals {
 
 struct Approval {
     std::int64_t revision = 0;         // the revision the user reviewed
-    std::string action;                // "send" or "charge"
+    ApprovalAction action = ApprovalAction::Send;
     std::int64_t confirmed_total = 0;  // the total the user saw
 };
 

@@ -107,7 +107,7 @@ std::string payments_csv(db::Connection& db, const std::string& ws) {
 std::string adjustments_csv(db::Connection& db, const std::string& ws) {
     std::string out = csv_row({"id", "invoice_id", "kind", "reason", "amount_cents", "created_at"});
     for (const auto& a : store::workspace_adjustments(db, ws)) {
-        out += csv_row({a.id, a.invoice_id, a.kind, a.reason, std::to_string(a.amount), format_timestamp(a.created_at)});
+        out += csv_row({a.id, a.invoice_id, std::string(word(a.kind)), a.reason, std::to_string(a.amount), format_timestamp(a.created_at)});
     }
     return out;
 }

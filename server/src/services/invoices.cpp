@@ -334,7 +334,7 @@ Outcome<InvoiceDetail> detail(db::Connection& db, const std::string& ws, const s
     d.profile = store::find_profile(db, ws, d.invoice.client_id);
     // Settled operations live on in the timeline; the list holds what waits or needs attention.
     for (auto& op : store::invoice_operations(db, id)) {
-        if (op.state != "succeeded") d.operations.push_back(std::move(op));
+        if (op.state != OperationState::Succeeded) d.operations.push_back(std::move(op));
     }
     return d;
 }

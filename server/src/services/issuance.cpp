@@ -30,7 +30,7 @@ Results call_provider(db::Connection& db, providers::PaymentProvider& provider, 
         results.issued = invoice.total == 0 ? providers::IssueResult{} : provider.issue(invoice, op.id);
         if (results.issued->end != CallEnd::Done) return results;
     }
-    if (op.kind != "charge") return results;
+    if (op.kind != OperationKind::Charge) return results;
     std::optional<store::ProfileRow> profile;
     std::optional<store::InvoiceRow> current;
     {
@@ -54,7 +54,7 @@ Results call_provider(db::Connection& db, providers::PaymentProvider& provider, 
 }
 
 struct Settled {
-    std::string state = "succeeded";
+    OperationState state = OperationState::Succeeded;
     std::optional<std::string> error_code;
     std::optional<std::string> reference;
 };
@@ -63,7 +63,7 @@ Settled settle(const Results& r) {
     Settled s;
     const auto ended = [&s](CallEnd end, const std::string& code) {
         if (end == CallEnd::Done) return;
-        s.state = end == CallEnd::Unknown ? "reconcile" : "failed";
+        s.state = end == CallEnd::Unknown ? OperationState::Reconcile : OperationState::Failed;
         s.error_code = end == CallEnd::AuthenticationRequired ? "authentication_required" : code;
     };
     if (r.issued) {
@@ -71,7 +71,7 @@ Settled settle(const Results& r) {
         s.reference = r.issued->reference;
     }
     if (r.refused) {
-        s.state = "failed";
+        s.state = OperationState::Failed;
         s.error_code = r.refused;
     }
     if (r.charged) {

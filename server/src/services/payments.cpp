@@ -56,22 +56,22 @@ Outcome<void> reconcile(db::Connection& db, const providers::ProviderFactory& pr
         invoice = store::find_invoice(db, ws, invoice_id);
         if (!invoice) return not_found("This invoice was not found.");
         for (auto& op : store::invoice_operations(db, invoice_id)) {
-            if (op.state == "reconcile") waiting.push_back(std::move(op));
+            if (op.state == OperationState::Reconcile) waiting.push_back(std::move(op));
         }
     }
     const auto provider = providers(invoice->provider);
     for (const auto& op : waiting) {
-        const auto found = op.kind == "charge" && invoice->issuance_state == IssuanceState::Issued
+        const auto found = op.kind == OperationKind::Charge && invoice->issuance_state == IssuanceState::Issued
                                ? provider->look_up(op)
                                : providers::ChargeResult{providers::CallEnd::Unknown, "", std::nullopt, 0, 0};
         db::Transaction tx(db);
         auto current = store::find_invoice(db, ws, invoice_id);
         if (!current) return not_found("This invoice was not found.");
-        if (op.kind != "charge" || current->issuance_state == IssuanceState::Queued) {
+        if (op.kind != OperationKind::Charge || current->issuance_state == IssuanceState::Queued) {
             // The issue (and any charge after it) runs again; the provider answers a repeat with its first result.
-            store::settle_operation(db, op.id, "queued", std::nullopt, now);
+            store::settle_operation(db, op.id, OperationState::Queued, std::nullopt, now);
         } else if (found.end == providers::CallEnd::Done) {
-            store::settle_operation(db, op.id, "succeeded", std::nullopt, now);
+            store::settle_operation(db, op.id, OperationState::Succeeded, std::nullopt, now);
             store::PaymentRow payment;
             payment.amount = found.amount;
             payment.fee = found.fee;
@@ -82,7 +82,7 @@ Outcome<void> reconcile(db::Connection& db, const providers::ProviderFactory& pr
         } else if (found.end == providers::CallEnd::Unknown) {
             continue;  // still ambiguous: the new charge stays blocked
         } else {
-            store::settle_operation(db, op.id, "failed", found.error_code, now);
+            store::settle_operation(db, op.id, OperationState::Failed, found.error_code, now);
             collections::record_failed_charge(
                 db, ws, *current, found.end == providers::CallEnd::AuthenticationRequired ? CollectionState::AuthenticationRequired
                                                                           : CollectionState::Failed,

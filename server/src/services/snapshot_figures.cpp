@@ -64,7 +64,7 @@ SnapshotFigures snapshot_figures(const SnapshotRows& rows, std::int64_t from_day
         figures.fees += p.fee;
     }
     for (const auto& a : rows.adjustments) {
-        if (a.kind == "refund" && a.created_at >= from && a.created_at < to) figures.refunds += a.amount;
+        if (a.kind == AdjustmentKind::Refund && a.created_at >= from && a.created_at < to) figures.refunds += a.amount;
     }
 
     figures.clients.reserve(rows.clients.size());

@@ -49,29 +49,29 @@ std::optional<store::ProfileRow> card_of(const providers::ProviderSettings& sett
 }
 
 // A refund or dispute of the provider's charge `object`.
-store::AdjustmentRow adjustment(const store::InvoiceRow& invoice, const Json& object, const char* kind,
+store::AdjustmentRow adjustment(const store::InvoiceRow& invoice, const Json& object, AdjustmentKind kind,
                                 std::int64_t cents, Seconds now) {
     store::AdjustmentRow row;
     row.id = text(object, "id");
     row.invoice_id = invoice.id;
     row.kind = kind;
     row.amount = cents;
-    row.reason = row.kind == "refund" ? "Refunded by the provider" : "Disputed by the cardholder";
+    row.reason = row.kind == AdjustmentKind::Refund ? "Refunded by the provider" : "Disputed by the cardholder";
     row.provider_ref = row.id;
     row.created_at = now;
     return row;
 }
 
 // Applies the event to its invoice; the state the event ends in.
-std::string apply(db::Connection& db, const std::string& ws, const std::string& type, const Json& object,
+WebhookState apply(db::Connection& db, const std::string& ws, const std::string& type, const Json& object,
                   const std::optional<store::ProfileRow>& card, Seconds now) {
     auto invoice = store::find_invoice(db, ws, metadata(object, "invoice_id"));
-    if (!invoice) return "ignored";
+    if (!invoice) return WebhookState::Ignored;
     if (type == "invoice.paid" || type == "payment_intent.succeeded") {
         const auto operation = metadata(object, "operation_id");
         if (!operation.empty()) {
             for (const auto& op : store::invoice_operations(db, invoice->id)) {
-                if (op.id == operation && op.state == "reconcile") store::settle_operation(db, op.id, "succeeded", std::nullopt, now);
+                if (op.id == operation && op.state == OperationState::Reconcile) store::settle_operation(db, op.id, OperationState::Succeeded, std::nullopt, now);
             }
         }
         store::PaymentRow payment;
@@ -80,43 +80,43 @@ std::string apply(db::Connection& db, const std::string& ws, const std::string& 
         payment.provider_ref = text(object, "id");
         payment.received_at = now;
         const auto recorded = collections::record_payment(db, ws, *invoice, payment, now);
-        return recorded ? "applied" : "ignored";
+        return recorded ? WebhookState::Applied : WebhookState::Ignored;
     }
     if (type == "payment_intent.payment_failed") {
         const auto operation = metadata(object, "operation_id");
         for (const auto& op : store::invoice_operations(db, invoice->id)) {
-            if (op.id == operation && op.state == "reconcile") store::settle_operation(db, op.id, "failed", "payment_failed", now);
+            if (op.id == operation && op.state == OperationState::Reconcile) store::settle_operation(db, op.id, OperationState::Failed, "payment_failed", now);
         }
         collections::record_failed_charge(db, ws, *invoice, CollectionState::Failed, now);
-        return "applied";
+        return WebhookState::Applied;
     }
     if (type == "checkout.session.completed") {
-        if (!card) return "failed";
+        if (!card) return WebhookState::Failed;
         store::save_profile(db, ws, *card, now);
-        return "applied";
+        return WebhookState::Applied;
     }
     if (type == "charge.refunded") {
         // The charge reports the running total refunded on it: only the growth since the last event is new.
-        const auto refund = adjustment(*invoice, object, "refund", amount(object, "amount_refunded"), now);
-        if (refund.id.empty() || store::raise_refund(db, ws, refund) == 0) return "ignored";
+        const auto refund = adjustment(*invoice, object, AdjustmentKind::Refund, amount(object, "amount_refunded"), now);
+        if (refund.id.empty() || store::raise_refund(db, ws, refund) == 0) return WebhookState::Ignored;
         if (invoice->collection_state != CollectionState::Disputed) {
             invoice->collection_state =
                 billing::collection_after(invoice->total, invoice->paid_amount, store::invoice_refunded(db, invoice->id));
         }
         store::update_invoice(db, ws, *invoice, now);
         store::add_invoice_event(db, invoice->id, "payment.refunded", invoice->revision, now);
-        return "applied";
+        return WebhookState::Applied;
     }
     if (type == "charge.dispute.created") {
-        if (!store::insert_adjustment(db, ws, adjustment(*invoice, object, "dispute", amount(object, "amount"), now))) {
-            return "ignored";
+        if (!store::insert_adjustment(db, ws, adjustment(*invoice, object, AdjustmentKind::Dispute, amount(object, "amount"), now))) {
+            return WebhookState::Ignored;
         }
         invoice->collection_state = CollectionState::Disputed;
         store::update_invoice(db, ws, *invoice, now);
         store::add_invoice_event(db, invoice->id, "payment.disputed", invoice->revision, now);
-        return "applied";
+        return WebhookState::Applied;
     }
-    return "ignored";
+    return WebhookState::Ignored;
 }
 
 }  // namespace
@@ -136,7 +136,7 @@ Outcome<void> receive(db::Connection& db, const providers::ProviderSettings& set
         db::Transaction tx(db);
         const auto account = text(event, "account");
         const auto ws = account.empty() ? std::nullopt : store::account_workspace(db, account);
-        if (store::insert_webhook(db, {id, ws, type, "failed", "malformed_event", now})) tx.commit();
+        if (store::insert_webhook(db, {id, ws, type, WebhookState::Failed, "malformed_event", now})) tx.commit();
         return invalid("A webhook event needs its data object.");
     }
     const auto& object = (*data)["object"];
@@ -145,10 +145,10 @@ Outcome<void> receive(db::Connection& db, const providers::ProviderSettings& set
 
     db::Transaction tx(db);
     const auto ws = store::invoice_workspace(db, metadata(object, "invoice_id"));
-    store::WebhookRow row{id, ws, type, "received", std::nullopt, now};
+    store::WebhookRow row{id, ws, type, WebhookState::Received, std::nullopt, now};
     if (!store::insert_webhook(db, row)) return {};  // seen before: applied then
-    const auto state = ws ? apply(db, *ws, type, object, card, now) : std::string("ignored");
-    store::set_webhook_state(db, id, state, state == "failed" ? std::optional<std::string>("card_unreadable") : std::nullopt);
+    const auto state = ws ? apply(db, *ws, type, object, card, now) : WebhookState::Ignored;
+    store::set_webhook_state(db, id, state, state == WebhookState::Failed ? std::optional<std::string>("card_unreadable") : std::nullopt);
     tx.commit();
     return {};
 }

@@ -97,7 +97,7 @@ std::optional<OperationRow> claim_operation(db::Connection& db, const std::strin
     return row;
 }
 
-bool finish_operation(db::Connection& db, const OperationRow& claimed, const std::string& state,
+bool finish_operation(db::Connection& db, const OperationRow& claimed, OperationState state,
                       const std::optional<std::string>& error_code, const std::optional<std::string>& provider_ref,
                       Seconds now) {
     return db.exec("UPDATE payment_operations SET state = ?, error_code = ?, provider_ref = COALESCE(?, provider_ref), "
@@ -105,7 +105,7 @@ bool finish_operation(db::Connection& db, const OperationRow& claimed, const std
                    state, error_code, provider_ref, now, claimed.id, claimed.claim_id) == 1;
 }
 
-void settle_operation(db::Connection& db, const std::string& id, const std::string& state,
+void settle_operation(db::Connection& db, const std::string& id, OperationState state,
                       const std::optional<std::string>& error_code, Seconds now) {
     db.exec("UPDATE payment_operations SET state = ?, error_code = ?, finished_at = ?, lease_until = NULL WHERE id = ?",
             state, error_code, now, id);
@@ -271,7 +271,7 @@ std::expected<void, db::Duplicate> insert_webhook(db::Connection& db, const Webh
     return db.insert(sql, kWebhookColumns.values(event));
 }
 
-void set_webhook_state(db::Connection& db, const std::string& id, const std::string& state,
+void set_webhook_state(db::Connection& db, const std::string& id, WebhookState state,
                        const std::optional<std::string>& error_code) {
     db.exec("UPDATE webhook_events SET state = ?, error_code = ? WHERE id = ?", state, error_code, id);
 }

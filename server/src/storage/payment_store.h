@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "domain/payments.h"
 #include "util/time.h"
 
 namespace kes::server::store {
@@ -18,10 +19,10 @@ struct OperationRow {
     std::string id;
     std::string workspace_id;
     std::string invoice_id;
-    std::string kind;  // "issue" or "charge"
+    OperationKind kind = OperationKind::Issue;
     std::int64_t revision = 0;
     std::int64_t amount = 0;
-    std::string state;  // "queued", "processing", "succeeded", "failed", "reconcile", "blocked"
+    OperationState state = OperationState::Queued;
     std::optional<std::string> error_code;
     std::optional<std::string> claim_id;
     std::optional<Seconds> lease_until;
@@ -38,11 +39,11 @@ void insert_operation(db::Connection& db, const OperationRow& operation);
 [[nodiscard]] std::optional<OperationRow> claim_operation(db::Connection& db, const std::string& claim_id,
                                                           Seconds now, Seconds lease_until);
 // Ends a claimed operation; false (nothing written) when the claim was lost to another worker.
-[[nodiscard]] bool finish_operation(db::Connection& db, const OperationRow& claimed, const std::string& state,
+[[nodiscard]] bool finish_operation(db::Connection& db, const OperationRow& claimed, OperationState state,
                                     const std::optional<std::string>& error_code,
                                     const std::optional<std::string>& provider_ref, Seconds now);
 // Settles an operation outside the worker (reconcile).
-void settle_operation(db::Connection& db, const std::string& id, const std::string& state,
+void settle_operation(db::Connection& db, const std::string& id, OperationState state,
                       const std::optional<std::string>& error_code, Seconds now);
 [[nodiscard]] std::vector<OperationRow> invoice_operations(db::Connection& db, const std::string& invoice_id);
 // Those not settled as succeeded, newest first, at most `limit`.
@@ -87,7 +88,7 @@ struct PaymentRow {
 struct AdjustmentRow {
     std::string id;
     std::string invoice_id;
-    std::string kind;  // "refund", "credit" or "dispute"
+    AdjustmentKind kind = AdjustmentKind::Refund;
     std::string reason;
     std::int64_t amount = 0;
     std::optional<std::string> provider_ref;
@@ -137,13 +138,13 @@ struct WebhookRow {
     std::string id;  // the provider's event id
     std::optional<std::string> workspace_id;
     std::string event_type;
-    std::string state;  // "received", "applied", "ignored", "failed"
+    WebhookState state = WebhookState::Received;
     std::optional<std::string> error_code;
     Seconds created_at = 0;
 };
 // Duplicate when the event was received before.
 [[nodiscard]] std::expected<void, db::Duplicate> insert_webhook(db::Connection& db, const WebhookRow& event);
-void set_webhook_state(db::Connection& db, const std::string& id, const std::string& state,
+void set_webhook_state(db::Connection& db, const std::string& id, WebhookState state,
                        const std::optional<std::string>& error_code);
 [[nodiscard]] std::vector<WebhookRow> workspace_webhooks(db::Connection& db, const std::string& ws);
 
