@@ -59,7 +59,7 @@ int main() {
                 store::ProjectRow p;
                 p.client_id = request.client_id;
                 p.name = "Project " + std::to_string(i);
-                p.model = "hourly";
+                p.model = BillingModel::Hourly;
                 p.rate = 12000;
                 p.color = "#b6ac86";
                 projects.push_back(store::insert_project(db, workspace, p, now));

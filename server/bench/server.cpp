@@ -113,7 +113,8 @@ std::string seed(App& app, int port, std::string& workspace, std::vector<std::st
         c.color = "#9fab9a";
         clients.push_back(store::insert_client(*db, workspace, c, now));
     }
-    static const char* models[] = {"hourly", "fixed", "prepaid", "support"};
+    constexpr BillingModel models[] = {BillingModel::Hourly, BillingModel::Fixed, BillingModel::Prepaid,
+                                       BillingModel::Support};
     for (int i = 0; i < kProjects; ++i) {
         store::ProjectRow p;
         p.client_id = clients[static_cast<std::size_t>(i % kClients)];

@@ -30,7 +30,7 @@ store::ProjectRow project(const char* id, const char* client_id, const char* mod
     store::ProjectRow p;
     p.id = id;
     p.client_id = client_id;
-    p.model = model;
+    p.model = *parse_word<BillingModel>(model);
     return p;
 }
 

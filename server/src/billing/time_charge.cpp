@@ -9,9 +9,9 @@ namespace {
 
 std::string_view treatment_of(const TimeWork& work, std::int64_t uncovered) {
     if (!work.billable) return "nonbillable";
-    if (work.model == "hourly") return "hourly";
-    if (work.model == "fixed") return "fixed";
-    if (work.model == "support") return "support";
+    if (work.model == BillingModel::Hourly) return "hourly";
+    if (work.model == BillingModel::Fixed) return "fixed";
+    if (work.model == BillingModel::Support) return "support";
     if (uncovered == 0) return "prepaid";
     if (work.overage_decision == "invoice") return "hourly";
     if (work.overage_decision == "write_off") return "nonbillable";

@@ -8,10 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "domain/work.h"
+
 namespace kes::server::billing {
 
 struct TimeWork {
-    std::string_view model;  // the project's billing model
+    BillingModel model = BillingModel::Hourly;  // the project's
     bool billable = true;
     std::optional<std::string_view> overage_decision;  // "invoice" or "write_off"
     std::int64_t actual_seconds = 0;

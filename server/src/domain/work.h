@@ -21,6 +21,16 @@ inline constexpr std::array kProjectStatusWords{
 };
 constexpr const auto& words_of(ProjectStatus) { return kProjectStatusWords; }
 
+// How a project's work is billed.
+enum class BillingModel { Hourly, Fixed, Prepaid, Support };
+inline constexpr std::array kBillingModelWords{
+    Word{BillingModel::Hourly, "hourly"},
+    Word{BillingModel::Fixed, "fixed"},
+    Word{BillingModel::Prepaid, "prepaid"},
+    Word{BillingModel::Support, "support"},
+};
+constexpr const auto& words_of(BillingModel) { return kBillingModelWords; }
+
 struct Client {
     std::string id;
     std::string name;
@@ -37,7 +47,7 @@ struct Project {
     std::string client_id;
     std::string name;
     std::string description;
-    std::string model;  // "hourly", "fixed", "prepaid" or "support"
+    BillingModel model = BillingModel::Hourly;
     ProjectStatus status = ProjectStatus::Active;
     std::optional<std::int64_t> rate;
     std::int64_t fee = 0;

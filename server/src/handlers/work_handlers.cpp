@@ -34,7 +34,7 @@ Outcome<Project> decode_new_project(const Json& body) {
     p.client_id = f.uuid("clientId");
     p.name = f.trimmed("name", 1, 120);
     p.description = f.text("description", 2000);
-    p.model = f.one_of("model", {"hourly", "fixed", "prepaid", "support"});
+    p.model = f.word<BillingModel>("model");
     p.rate = f.nullish_money("rate");
     p.fee = f.money_or("fee", 0);
     p.estimate_seconds = f.nullish_integer("estimateSeconds", 1, std::int64_t{1} << 40);
@@ -62,7 +62,7 @@ Outcome<work::ProjectEdit> decode_project_edit(const Json& body) {
     edit.description = f.text("description", 2000);
     edit.rate = f.nullish_money("rate");
     edit.estimate_seconds = f.nullish_integer("estimateSeconds", 1, std::int64_t{1} << 40);
-    if (f.has("model")) edit.model = f.one_of("model", {"hourly", "fixed", "prepaid", "support"});
+    if (f.has("model")) edit.model = f.word<BillingModel>("model");
     if (f.has("fee")) edit.fee = f.money("fee");
     KES_CHECK(f);
     return edit;

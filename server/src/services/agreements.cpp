@@ -78,7 +78,7 @@ Outcome<std::string> create(db::Connection& db, const std::string& ws, const New
     db::Transaction tx(db);
     const auto project = store::find_project(db, ws, input.project_id);
     if (!project) return not_found("This project was not found.");
-    if (project->model != "support") return conflict("Support schedules belong to recurring support projects.");
+    if (project->model != BillingModel::Support) return conflict("Support schedules belong to recurring support projects.");
     if (auto ok = check_project_active(db, ws, input.project_id, "Reopen the project before scheduling its support.");
         !ok) {
         return std::unexpected(ok.error());

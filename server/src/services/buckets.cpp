@@ -46,7 +46,7 @@ Outcome<std::string> create(db::Connection& db, const std::string& ws, const New
     db::Transaction tx(db);
     const auto project = store::find_project(db, ws, input.project_id);
     if (!project) return not_found("This project was not found.");
-    if (project->model != "prepaid") return conflict("Hour buckets belong to prepaid projects.");
+    if (project->model != BillingModel::Prepaid) return conflict("Hour buckets belong to prepaid projects.");
     store::BucketRow bucket;
     bucket.project_id = input.project_id;
     bucket.name = input.name;

@@ -14,7 +14,7 @@
 namespace kes::server {
 namespace {
 
-const store::ProjectRow* project_of_model(const std::vector<store::ProjectRow>& projects, std::string_view model) {
+const store::ProjectRow* project_of_model(const std::vector<store::ProjectRow>& projects, BillingModel model) {
     for (const auto& p : projects) {
         if (p.model == model) return &p;
     }
@@ -33,10 +33,10 @@ std::int64_t month_start_before(std::int64_t day, int months) {
 void seed_demo_billing(db::Connection& db, const std::string& ws, Seconds now) {
     const auto workspace = store::find_workspace(db, ws);
     const auto projects = store::list_projects(db, ws);
-    const auto* fixed = project_of_model(projects, "fixed");
-    const auto* prepaid = project_of_model(projects, "prepaid");
-    const auto* support = project_of_model(projects, "support");
-    const auto* hourly = project_of_model(projects, "hourly");
+    const auto* fixed = project_of_model(projects, BillingModel::Fixed);
+    const auto* prepaid = project_of_model(projects, BillingModel::Prepaid);
+    const auto* support = project_of_model(projects, BillingModel::Support);
+    const auto* hourly = project_of_model(projects, BillingModel::Hourly);
     if (!workspace || !fixed || !prepaid || !support || !hourly) return;
     const auto today = local_day(workspace->timezone, now);
 

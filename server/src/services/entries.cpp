@@ -22,8 +22,9 @@ const char* kOverlapMessage =
     "This time overlaps another entry. Review it, or confirm that you want to keep the overlapping time.";
 
 // Billable prepaid work draws its coverage from the project's funded buckets.
-void cover(db::Connection& db, const std::string& ws, const std::string& model, store::EntryRow& e, Seconds now) {
-    if (model != "prepaid" || !e.billable) return;
+void cover(db::Connection& db, const std::string& ws, std::optional<BillingModel> model, store::EntryRow& e,
+           Seconds now) {
+    if (model != BillingModel::Prepaid || !e.billable) return;
     e.covered_seconds +=
         buckets::cover_entry(db, ws, e.project_id, e.id, e.ended_at - e.started_at - e.covered_seconds, now);
 }
@@ -86,7 +87,7 @@ Outcome<ChangeResult> change(db::Connection& db, const std::string& ws, const st
         return api_error(409, "ENTRY_LOCKED", "This entry is on an invoice and can no longer change.");
     }
     const auto project = store::find_project(db, ws, entry->project_id);
-    const std::string model = project ? project->model : "";
+    const auto model = project ? std::optional(project->model) : std::nullopt;
     ChangeResult result;
     if (input.remove) {
         const auto neighbours = store::overlapping_entries(db, ws, entry->started_at, entry->ended_at, id);
@@ -140,7 +141,7 @@ Outcome<ChangeResult> change(db::Connection& db, const std::string& ws, const st
     }
     if (recover) cover(db, ws, model, *entry, now);
     if (input.overage_decision) {
-        const bool uncovered_prepaid = model == "prepaid" && entry->billable &&
+        const bool uncovered_prepaid = model == BillingModel::Prepaid && entry->billable &&
                                        entry->covered_seconds < entry->ended_at - entry->started_at;
         if (!uncovered_prepaid) return conflict("Only uncovered prepaid time takes an overage decision.");
         entry->overage_decision = *input.overage_decision;

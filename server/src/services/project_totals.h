@@ -16,7 +16,7 @@
 namespace kes::server::project_totals {
 
 // The entry as its charge is figured; `model` is its project's.
-[[nodiscard]] billing::TimeWork time_work(const store::EntryRow& e, std::string_view model);
+[[nodiscard]] billing::TimeWork time_work(const store::EntryRow& e, BillingModel model);
 
 // Stores a new entry (a fresh id when it has none) and returns its id.
 std::string insert_entry(db::Connection& db, const std::string& ws, const store::EntryRow& e, Seconds now);

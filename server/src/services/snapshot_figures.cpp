@@ -90,7 +90,7 @@ SnapshotFigures snapshot_figures(const SnapshotRows& rows, std::int64_t from_day
         }
         f.target_rate = p.target_rate ? p.target_rate : workspace.target_rate;
         f.cost_rate = p.cost_rate ? p.cost_rate : workspace.cost_rate;
-        if (p.model == "fixed" && f.target_rate) {
+        if (p.model == BillingModel::Fixed && f.target_rate) {
             f.underquote = std::max<std::int64_t>(0, billing::time_amount(f.actual_seconds, *f.target_rate) - p.fee);
         }
         if (const auto c = cash_by_project.find(p.id); c != cash_by_project.end()) {

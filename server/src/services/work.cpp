@@ -55,7 +55,7 @@ Outcome<std::string> create_project(db::Connection& db, const std::string& ws, P
     if (!client) return not_found("This client was not found.");
     if (client->archived_at) return conflict("This client is archived. Choose an active client.");
     auto id = store::insert_project(db, ws, project, now);
-    if (project.model == "fixed") milestones::add_project_fee(db, ws, id, project.fee, now);
+    if (project.model == BillingModel::Fixed) milestones::add_project_fee(db, ws, id, project.fee, now);
     tx.commit();
     return id;
 }
@@ -65,14 +65,14 @@ Outcome<void> update_project(db::Connection& db, const std::string& ws, const st
     db::Transaction tx(db);
     auto project = store::find_project(db, ws, id);
     if (!project) return not_found("This project was not found.");
-    const std::string model = edit.model.value_or(project->model);
+    const auto model = edit.model.value_or(project->model);
     const std::int64_t fee = edit.fee.value_or(project->fee);
     const bool terms_change = model != project->model || fee != project->fee;
     if (terms_change && store::project_has_work(db, ws, id)) {
         return api_error(409, "PROJECT_HAS_WORK",
                          "This project already has work, so its billing model and fee stay as they are.");
     }
-    const bool by_the_hour = model == "hourly" || model == "prepaid";
+    const bool by_the_hour = model == BillingModel::Hourly || model == BillingModel::Prepaid;
     project->name = edit.name;
     project->description = edit.description;
     project->estimate_seconds = edit.estimate_seconds;
@@ -83,7 +83,7 @@ Outcome<void> update_project(db::Connection& db, const std::string& ws, const st
     if (terms_change) {
         // No invoice ever drew on these milestones (no work exists), so they are rebuilt from the new terms.
         store::delete_project_milestones(db, ws, id);
-        if (model == "fixed") milestones::add_project_fee(db, ws, id, fee, now);
+        if (model == BillingModel::Fixed) milestones::add_project_fee(db, ws, id, fee, now);
     }
     tx.commit();
     return {};

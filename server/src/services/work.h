@@ -35,7 +35,7 @@ struct ProjectEdit {
     std::string description;
     std::optional<std::int64_t> rate;
     std::optional<std::int64_t> estimate_seconds;
-    std::optional<std::string> model;  // absent: unchanged
+    std::optional<BillingModel> model;  // absent: unchanged
     std::optional<std::int64_t> fee;   // absent: unchanged
 };
 [[nodiscard]] Outcome<void> update_project(db::Connection& db, const std::string& ws, const std::string& id,

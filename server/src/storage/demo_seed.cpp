@@ -69,7 +69,7 @@ std::string seed_demo_workspace(db::Connection& db, Seconds now) {
     const std::string fernleaf = client("Fernleaf Bakery", "owner@fernleaf.example", std::nullopt, "#ab9f6f");
     const std::string quarry = client("Quarry Labs", "ap@quarry.example", 17500, "#9f6fab");
 
-    const auto project = [&](const std::string& client_id, const char* name, const char* model,
+    const auto project = [&](const std::string& client_id, const char* name, BillingModel model,
                              std::optional<std::int64_t> rate, std::int64_t fee,
                              std::optional<std::int64_t> estimate, const char* color) {
         store::ProjectRow p;
@@ -84,10 +84,10 @@ std::string seed_demo_workspace(db::Connection& db, Seconds now) {
         return store::insert_project(db, ws, p, now);
     };
     const std::vector<std::string> projects = {
-        project(harbor, "Dashboard rebuild", "hourly", 16000, 0, std::nullopt, "#6f9fab"),
-        project(fernleaf, "Online ordering", "fixed", std::nullopt, 480000, 40 * 3600, "#ab9f6f"),
-        project(quarry, "Data pipeline hours", "prepaid", 17500, 0, std::nullopt, "#9f6fab"),
-        project(harbor, "Platform support", "support", std::nullopt, 150000, std::nullopt, "#7fab6f"),
+        project(harbor, "Dashboard rebuild", BillingModel::Hourly, 16000, 0, std::nullopt, "#6f9fab"),
+        project(fernleaf, "Online ordering", BillingModel::Fixed, std::nullopt, 480000, 40 * 3600, "#ab9f6f"),
+        project(quarry, "Data pipeline hours", BillingModel::Prepaid, 17500, 0, std::nullopt, "#9f6fab"),
+        project(harbor, "Platform support", BillingModel::Support, std::nullopt, 150000, std::nullopt, "#7fab6f"),
     };
     const std::string task_api = store::insert_task(db, ws, {"", projects[0], "API endpoints", std::nullopt}, now);
     store::insert_task(db, ws, {"", projects[0], "Chart components", std::nullopt}, now);

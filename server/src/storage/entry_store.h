@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "domain/work.h"
 #include "util/time.h"
 
 namespace kes::server::store {
@@ -36,7 +37,7 @@ struct EntryView {
     std::string project_name;
     std::string client_name;
     std::string color;
-    std::string model;
+    BillingModel model = BillingModel::Hourly;
 };
 
 

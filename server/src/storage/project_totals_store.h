@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "domain/work.h"
 
 namespace kes::server::store {
 
@@ -21,7 +22,7 @@ struct ProjectTotals {
 
 // What an entry of a project is priced with beyond itself.
 struct EntryPricing {
-    std::string model;
+    BillingModel model = BillingModel::Hourly;
     std::int64_t rounding_minutes = 0;
 };
 
