@@ -31,7 +31,7 @@ int main() {
         line.description = "Ledger import, reconciliation of payouts and review of the March statements, part " +
                            std::to_string(i + 1);
         line.service_start = "2027-03-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1);
-        line.source_kind = "time";
+        line.source_kind = SourceKind::Time;
         line.quantity_seconds = 3'600 + 60 * i;
         line.amount = 10'000 + 167 * i;
         invoice.subtotal += line.amount;

@@ -158,7 +158,7 @@ TEST(MoneyRules, LinesAreExactSumsOfTheirSourcesInEachGrouping) {
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const auto& want = c.lines[i];
             EXPECT_EQ(lines[i].description, want.description);
-            EXPECT_EQ(lines[i].source_kind, "time");
+            EXPECT_EQ(lines[i].source_kind, SourceKind::Time);
             EXPECT_EQ(lines[i].service_start, want.start) << want.description;
             EXPECT_EQ(lines[i].service_end, want.end) << want.description;
             EXPECT_EQ(lines[i].quantity_seconds, want.quantity) << want.description;
@@ -170,15 +170,15 @@ TEST(MoneyRules, LinesAreExactSumsOfTheirSourcesInEachGrouping) {
 
 TEST(MoneyRules, MilestonesBucketsAndPeriodsAreLinesOfTheirOwnAfterTheTime) {
     const std::vector<ItemSource> items = {
-        {"milestone", "Launch", day("2026-03-06"), std::nullopt, 240'000},
-        {"period", "Platform support", day("2026-03-01"), day("2026-03-31"), 150'000},
+        {SourceKind::Milestone, "Launch", day("2026-03-06"), std::nullopt, 240'000},
+        {SourceKind::Period, "Platform support", day("2026-03-01"), day("2026-03-31"), 150'000},
     };
     const auto lines = draft_lines(sample_time(), items, GroupBy::Project);
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[2].source_kind, "milestone");
+    EXPECT_EQ(lines[2].source_kind, SourceKind::Milestone);
     EXPECT_EQ(lines[2].item, 0u);
     EXPECT_EQ(lines[2].quantity_seconds, 0);
-    EXPECT_EQ(lines[3].source_kind, "period");
+    EXPECT_EQ(lines[3].source_kind, SourceKind::Period);
     EXPECT_EQ(lines[3].service_end, day("2026-03-31"));
     EXPECT_EQ(lines[3].amount, 150'000);
     EXPECT_TRUE(lines[3].time_sources.empty());

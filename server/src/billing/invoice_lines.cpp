@@ -53,7 +53,7 @@ std::vector<DraftLine> draft_lines(const std::vector<TimeSource>& time, const st
         if (added) {
             DraftLine line;
             line.description = group_description(s, group_by);
-            line.source_kind = "time";
+            line.source_kind = SourceKind::Time;
             line.service_start = s.day;
             lines.push_back(std::move(line));
             last_day.push_back(s.day);

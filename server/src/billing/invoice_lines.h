@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "domain/invoices.h"
+
 namespace kes::server::billing {
 
 // More lines than this could not be revised in one edit, so drafts stop here.
@@ -30,7 +32,7 @@ struct TimeSource {
 
 // A milestone, bucket or period: billed as one line of its own.
 struct ItemSource {
-    std::string kind;  // "milestone", "bucket" or "period"
+    SourceKind kind = SourceKind::Milestone;
     std::string description;
     std::int64_t service_start = 0;  // calendar day
     std::optional<std::int64_t> service_end;
@@ -39,7 +41,7 @@ struct ItemSource {
 
 struct DraftLine {
     std::string description;
-    std::string source_kind;  // "time" or the item's kind
+    SourceKind source_kind = SourceKind::Time;  // time or the item's kind
     std::int64_t service_start = 0;
     std::optional<std::int64_t> service_end;  // absent when the line covers one day
     std::int64_t quantity_seconds = 0;  // billed seconds of time lines

@@ -54,4 +54,14 @@ inline constexpr std::array kCollectionStateWords{
 };
 constexpr const auto& words_of(CollectionState) { return kCollectionStateWords; }
 
+// What an invoice source bills, and so what its line shows.
+enum class SourceKind { Time, Milestone, Bucket, Period };
+inline constexpr std::array kSourceKindWords{
+    Word{SourceKind::Time, "time"},
+    Word{SourceKind::Milestone, "milestone"},
+    Word{SourceKind::Bucket, "bucket"},
+    Word{SourceKind::Period, "period"},
+};
+constexpr const auto& words_of(SourceKind) { return kSourceKindWords; }
+
 }  // namespace kes::server

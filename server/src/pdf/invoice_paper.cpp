@@ -68,7 +68,7 @@ Paper invoice_paper(const store::InvoiceRow& invoice, const std::vector<store::I
     paper.rows.reserve(lines.size());
     for (const auto& line : lines) {
         paper.rows.push_back({line.description, service_dates(line),
-                              line.source_kind == "time" ? clock(line.quantity_seconds) : "1",
+                              line.source_kind == SourceKind::Time ? clock(line.quantity_seconds) : "1",
                               format_dollars(line.amount)});
     }
     paper.totals.push_back({"Service subtotal", format_dollars(invoice.subtotal)});

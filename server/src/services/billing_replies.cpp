@@ -77,9 +77,9 @@ Json invoice_detail_json(const invoices::InvoiceDetail& d) {
                        {"line_id", s.line_id},
                        {"kind", s.kind},
                        {"description", or_null(s.description)},
-                       {s.kind == "time" ? "time_entry_id" : s.kind + "_id", s.source_id},
+                       {s.kind == SourceKind::Time ? std::string("time_entry_id") : std::string(word(s.kind)) + "_id", s.source_id},
                        {"amount", s.amount}};
-        if (s.kind == "time") {
+        if (s.kind == SourceKind::Time) {
             source["actual_seconds"] = s.actual_seconds.value_or(0);
             source["billed_seconds"] = s.billed_seconds.value_or(0);
             source["rate"] = s.rate.value_or(0);

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "db/database.h"
+#include "domain/invoices.h"
 #include "util/time.h"
 
 namespace kes::server::billing_sources {
 
 struct EligibleSource {
     std::string id;
-    std::string kind;  // "time", "milestone", "bucket" or "period"
+    SourceKind kind = SourceKind::Time;
     std::string client_id;
     std::string project_id;
     std::string project_name;

@@ -25,7 +25,7 @@ Outcome<void> record_payment(db::Connection& db, const std::string& ws, store::I
     if (applied->excess > 0) store::add_invoice_event(db, invoice.id, "payment.overpaid", invoice.revision, now);
     if (was_settled || !billing::settled(applied->state)) return {};
     for (const auto& source : store::invoice_sources(db, invoice.id)) {
-        if (source.kind != "bucket") continue;
+        if (source.kind != SourceKind::Bucket) continue;
         if (auto ok = buckets::activate(db, ws, source.source_id, now); !ok) return ok;
         store::add_invoice_event(db, invoice.id, "prepaid_hours.funded", invoice.revision, now);
     }

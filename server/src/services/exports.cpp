@@ -50,7 +50,7 @@ std::string lines_csv(db::Connection& db, const std::string& ws) {
     std::string out = csv_row({"id", "invoice_id", "description", "service_start", "service_end", "source_kind",
                                "quantity_seconds", "amount_cents"});
     for (const auto& [invoice_id, l] : store::workspace_invoice_lines(db, ws)) {
-        out += csv_row({l.id, invoice_id, l.description, l.service_start, l.service_end.value_or(""), l.source_kind,
+        out += csv_row({l.id, invoice_id, l.description, l.service_start, l.service_end.value_or(""), std::string(word(l.source_kind)),
                         std::to_string(l.quantity_seconds), std::to_string(l.amount)});
     }
     return out;

@@ -109,7 +109,7 @@ Outcome<void> choose_time(db::Connection& db, const std::string& ws, const store
         chosen.time.push_back({project->id, project->name, entry.task_id, std::move(task_title),
                                local_day(workspace.timezone, entry.started_at), charge.billed_seconds, charge.amount});
         store::InvoiceSourceRow row;
-        row.kind = "time";
+        row.kind = SourceKind::Time;
         row.source_id = entry.id;
         row.description = entry.description;
         row.actual_seconds = actual;
@@ -121,12 +121,12 @@ Outcome<void> choose_time(db::Connection& db, const std::string& ws, const store
     return {};
 }
 
-void add_item(ChosenSources& chosen, std::string kind, std::string id, std::string line_text,
+void add_item(ChosenSources& chosen, SourceKind kind, std::string id, std::string line_text,
               std::optional<std::string> source_text, std::int64_t start, std::optional<std::int64_t> end,
               std::int64_t amount) {
     chosen.items.push_back({kind, std::move(line_text), start, end, amount});
     store::InvoiceSourceRow row;
-    row.kind = std::move(kind);
+    row.kind = kind;
     row.source_id = std::move(id);
     row.description = std::move(source_text);
     row.amount = amount;
@@ -141,7 +141,7 @@ Outcome<void> choose_items(db::Connection& db, const std::string& ws, const Draf
         if (m->invoice_id) return source_taken();
         if (m->client_id != request.client_id) return invalid(kOtherClient);
         if (!m->ready) return conflict("Mark the milestone ready before billing it.");
-        add_item(chosen, "milestone", m->id, m->title, m->title, today, std::nullopt, m->amount);
+        add_item(chosen, SourceKind::Milestone, m->id, m->title, m->title, today, std::nullopt, m->amount);
         chosen.milestone_ids.push_back(m->id);
     }
     for (const auto& id : request.bucket_ids) {
@@ -151,7 +151,7 @@ Outcome<void> choose_items(db::Connection& db, const std::string& ws, const Draf
         const auto* project = projects.find(b->project_id);
         if (!project || project->client_id != request.client_id) return invalid(kOtherClient);
         if (b->activated_at) return conflict("This hour bucket is already funded.");
-        add_item(chosen, "bucket", b->id, b->name + " · " + hours_text(b->purchased_seconds) + " prepaid hours",
+        add_item(chosen, SourceKind::Bucket, b->id, b->name + " · " + hours_text(b->purchased_seconds) + " prepaid hours",
                  b->name, today, std::nullopt, b->price);
         chosen.bucket_ids.push_back(b->id);
     }
@@ -161,7 +161,7 @@ Outcome<void> choose_items(db::Connection& db, const std::string& ws, const Draf
         if (p->invoice_id) return source_taken();
         const auto* project = projects.find(p->project_id);
         if (!project || project->client_id != request.client_id) return invalid(kOtherClient);
-        add_item(chosen, "period", p->id, project->name + " support", std::nullopt, parse_date(p->starts_on).value_or(today),
+        add_item(chosen, SourceKind::Period, p->id, project->name + " support", std::nullopt, parse_date(p->starts_on).value_or(today),
                  parse_date(p->ends_on), p->fee);
         chosen.period_ids.push_back(p->id);
     }
@@ -171,13 +171,13 @@ Outcome<void> choose_items(db::Connection& db, const std::string& ws, const Draf
 void release_sources(db::Connection& db, const std::string& ws, const std::string& invoice_id) {
     project_totals::set_entries_invoice(db, ws, store::entries_on_invoice(db, ws, invoice_id), std::nullopt);
     for (const auto& source : store::invoice_sources(db, invoice_id)) {
-        if (source.kind == "milestone") {
+        if (source.kind == SourceKind::Milestone) {
             const auto m = store::find_milestone(db, ws, source.source_id);
             if (m && m->invoice_id == invoice_id) store::set_milestone_invoice(db, ws, m->id, std::nullopt);
-        } else if (source.kind == "bucket") {
+        } else if (source.kind == SourceKind::Bucket) {
             const auto b = store::find_bucket(db, ws, source.source_id);
             if (b && b->invoice_id == invoice_id) store::set_bucket_invoice(db, ws, b->id, std::nullopt);
-        } else if (source.kind == "period") {
+        } else if (source.kind == SourceKind::Period) {
             const auto p = store::find_period(db, ws, source.source_id);
             if (p && p->invoice_id == invoice_id) store::set_period_invoice(db, ws, p->id, std::nullopt);
         }

@@ -111,7 +111,7 @@ std::vector<InvoiceRow> read_invoices(db::Cursor& cur) {
     });
 }
 
-std::optional<std::string> if_kind(const InvoiceSourceRow& s, const char* kind) {
+std::optional<std::string> if_kind(const InvoiceSourceRow& s, SourceKind kind) {
     if (s.kind != kind) return std::nullopt;
     return s.source_id;
 }
@@ -136,8 +136,9 @@ void insert_invoice(db::Connection& db, const std::string& ws, const InvoiceRow&
         db.exec("INSERT INTO invoice_sources (id, invoice_id, line_id, position, kind, time_entry_id, milestone_id, "
                 "bucket_id, period_id, description, actual_seconds, billed_seconds, rate, amount) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                s.id.empty() ? fresh_id : s.id, invoice.id, s.line_id, position++, s.kind, if_kind(s, "time"),
-                if_kind(s, "milestone"), if_kind(s, "bucket"), if_kind(s, "period"), s.description, s.actual_seconds,
+                s.id.empty() ? fresh_id : s.id, invoice.id, s.line_id, position++, s.kind, if_kind(s, SourceKind::Time),
+                if_kind(s, SourceKind::Milestone), if_kind(s, SourceKind::Bucket),
+                if_kind(s, SourceKind::Period), s.description, s.actual_seconds,
                 s.billed_seconds, s.rate, s.amount);
     }
 }

@@ -53,7 +53,7 @@ struct InvoiceLineRow {
     std::string description;
     std::string service_start;  // YYYY-MM-DD
     std::optional<std::string> service_end;
-    std::string source_kind;
+    SourceKind source_kind = SourceKind::Time;
     std::int64_t quantity_seconds = 0;
     std::int64_t amount = 0;
 };
@@ -63,7 +63,7 @@ struct InvoiceLineRow {
 struct InvoiceSourceRow {
     std::string id;
     std::string line_id;
-    std::string kind;  // "time", "milestone", "bucket" or "period"
+    SourceKind kind = SourceKind::Time;
     std::string source_id;  // the entry, milestone, bucket or period
     std::optional<std::string> description;
     std::optional<std::int64_t> actual_seconds;  // time only
