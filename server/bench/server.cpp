@@ -71,8 +71,9 @@ void seed_billing(db::Connection& db, const std::string& workspace, const std::v
         invoice.client = {"Client", "client@example.com", ""};
         invoice.created_at = now - static_cast<Seconds>(i) * 86400 / 2;
         const std::vector<store::InvoiceLineRow> lines = {
-            {new_uuid(), "Project work", format_date(now / 86400 - 30), format_date(now / 86400), "time", 36000, 120000},
-            {new_uuid(), "Milestone", format_date(now / 86400), std::nullopt, "milestone", 0, i}};
+            {new_uuid(), "Project work", format_date(now / 86400 - 30), format_date(now / 86400), SourceKind::Time, 36000,
+             120000},
+            {new_uuid(), "Milestone", format_date(now / 86400), std::nullopt, SourceKind::Milestone, 0, i}};
         store::insert_invoice(db, workspace, invoice, lines, {});
     }
     for (int i = 0; i < kBuckets; ++i) {
@@ -83,10 +84,11 @@ void seed_billing(db::Connection& db, const std::string& workspace, const std::v
         bucket.price = 600000;
         bucket.activated_at = now - 365 * 86400;
         bucket.id = store::insert_bucket(db, workspace, bucket, now);
-        store::append_ledger_row(db, workspace, {"", bucket.id, "grant", bucket.purchased_seconds, "Purchase paid", {}, 0},
+        store::append_ledger_row(db, workspace, {"", bucket.id, billing::LedgerKind::Grant, bucket.purchased_seconds, "Purchase paid", {}, 0},
                                  now);
         for (int r = 1; r < kLedgerRows; ++r) {
-            store::append_ledger_row(db, workspace, {"", bucket.id, "usage", -3000, "Prepaid work", new_uuid(), 0}, now);
+            store::append_ledger_row(db, workspace, {"", bucket.id, billing::LedgerKind::Usage, -3000, "Prepaid work", new_uuid(), 0},
+                                     now);
         }
     }
     for (int i = 0; i < kAgreements; ++i) {

@@ -95,9 +95,9 @@ TEST(HourLedger, AdjustmentsAddHoursOrRemoveOnlyUnusedOnes) {
     for (const auto& c : cases) {
         EXPECT_EQ(check_adjustment(c.balance, c.seconds).has_value(), c.allowed) << c.balance << " " << c.seconds;
     }
-    EXPECT_EQ(parse_ledger_kind("reversal"), LedgerKind::Reversal);
-    EXPECT_EQ(ledger_kind_name(LedgerKind::Expiry), "expiry");
-    EXPECT_EQ(parse_ledger_kind("refund"), std::nullopt);
+    EXPECT_EQ(parse_word<LedgerKind>("reversal"), LedgerKind::Reversal);
+    EXPECT_EQ(word(LedgerKind::Expiry), "expiry");
+    EXPECT_EQ(parse_word<LedgerKind>("refund"), std::nullopt);
 }
 
 }  // namespace

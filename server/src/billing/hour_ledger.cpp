@@ -2,38 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 
 namespace kes::server::billing {
 namespace {
-
-constexpr std::array<std::pair<LedgerKind, std::string_view>, 5> kKindNames = {{
-    {LedgerKind::Grant, "grant"},
-    {LedgerKind::Usage, "usage"},
-    {LedgerKind::Reversal, "reversal"},
-    {LedgerKind::Expiry, "expiry"},
-    {LedgerKind::Adjustment, "adjustment"},
-}};
 
 bool usable(const CoveringBucket& b, Seconds now) {
     return b.balance > 0 && (!b.expires_at || *b.expires_at > now);
 }
 
 }  // namespace
-
-std::string_view ledger_kind_name(LedgerKind kind) {
-    for (const auto& [k, name] : kKindNames) {
-        if (k == kind) return name;
-    }
-    return "adjustment";
-}
-
-std::optional<LedgerKind> parse_ledger_kind(std::string_view text) {
-    for (const auto& [k, name] : kKindNames) {
-        if (name == text) return k;
-    }
-    return std::nullopt;
-}
 
 std::vector<Draw> draw_coverage(std::vector<CoveringBucket> buckets, std::int64_t seconds, Seconds now) {
     std::erase_if(buckets, [now](const CoveringBucket& b) { return !usable(b, now); });

@@ -5,6 +5,7 @@
 // reason. A bucket's balance is the sum of its rows; an entry's coverage is the
 // negated sum of its usage and reversal rows. Pure; thread-safe.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -14,14 +15,17 @@
 
 #include "kes/result.h"
 #include "util/time.h"
+#include "util/vocabulary.h"
 
 namespace kes::server::billing {
 
 enum class LedgerKind { Grant, Usage, Reversal, Expiry, Adjustment };
-
-// "grant", "usage", "reversal", "expiry", "adjustment".
-[[nodiscard]] std::string_view ledger_kind_name(LedgerKind kind);
-[[nodiscard]] std::optional<LedgerKind> parse_ledger_kind(std::string_view text);
+inline constexpr std::array kLedgerKindWords{
+    Word{LedgerKind::Grant, "grant"},   Word{LedgerKind::Usage, "usage"},
+    Word{LedgerKind::Reversal, "reversal"}, Word{LedgerKind::Expiry, "expiry"},
+    Word{LedgerKind::Adjustment, "adjustment"},
+};
+constexpr const auto& words_of(LedgerKind) { return kLedgerKindWords; }
 
 // A bucket that can cover work: funded, with what is left of it.
 struct CoveringBucket {

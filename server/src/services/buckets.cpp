@@ -13,7 +13,7 @@ void append(db::Connection& db, const std::string& ws, const std::string& bucket
             std::int64_t seconds, std::string reason, std::optional<std::string> entry_id, Seconds now) {
     store::LedgerRow row;
     row.bucket_id = bucket_id;
-    row.kind = billing::ledger_kind_name(kind);
+    row.kind = kind;
     row.seconds = seconds;
     row.reason = std::move(reason);
     row.time_entry_id = std::move(entry_id);

@@ -77,7 +77,7 @@ std::string retainers_csv(db::Connection& db, const std::string& ws) {
             }
         }
         out += csv_row({row.id, row.bucket_id, bucket_name, project_name, client_name,
-                        row.kind, std::to_string(std::max<std::int64_t>(row.seconds, 0)),
+                        std::string(word(row.kind)), std::to_string(std::max<std::int64_t>(row.seconds, 0)),
                         std::to_string(std::max<std::int64_t>(-row.seconds, 0)), row.reason,
                         row.time_entry_id.value_or(""), format_timestamp(row.created_at)});
     }

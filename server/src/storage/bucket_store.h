@@ -29,7 +29,7 @@ struct BucketRow {
 struct LedgerRow {
     std::string id;
     std::string bucket_id;
-    std::string kind;  // a ledger_kind_name
+    billing::LedgerKind kind = billing::LedgerKind::Grant;
     std::int64_t seconds = 0;
     std::string reason;
     std::optional<std::string> time_entry_id;
