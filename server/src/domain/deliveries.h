@@ -15,4 +15,13 @@ inline constexpr std::array kDeliveryStateWords{
 };
 constexpr const auto& words_of(DeliveryState) { return kDeliveryStateWords; }
 
+// What an outgoing mail carries, and so how a retry rebuilds it.
+enum class DeliveryKind { SignInLink, Invoice, Digest };
+inline constexpr std::array kDeliveryKindWords{
+    Word{DeliveryKind::SignInLink, "sign_in_link"},
+    Word{DeliveryKind::Invoice, "invoice"},
+    Word{DeliveryKind::Digest, "digest"},
+};
+constexpr const auto& words_of(DeliveryKind) { return kDeliveryKindWords; }
+
 }  // namespace kes::server

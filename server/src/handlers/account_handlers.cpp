@@ -51,7 +51,7 @@ Outcome<accounts::NewDevice> decode_new_device(const Json& body) {
     Fields f(body);
     accounts::NewDevice device;
     device.name = f.trimmed("name", 1, 120);
-    device.kind = f.one_of("kind", {"desktop", "cli"});
+    device.kind = f.word<DeviceKind>("kind");
     KES_CHECK(f);
     return device;
 }

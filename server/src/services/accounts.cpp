@@ -66,7 +66,7 @@ std::optional<Principal> authenticate(db::Connection& db, const std::string& tok
     auto row = store::find_credential(db, hash_token(token), now);
     if (!row) return std::nullopt;
     // A cookie must hold a browser session and a bearer token a device token.
-    if (via_cookie != (row->kind == "browser")) return std::nullopt;
+    if (via_cookie != (row->kind == CredentialKind::Browser)) return std::nullopt;
     Principal p;
     p.user_id = row->user_id;
     p.user_name = row->user_name;
@@ -80,16 +80,16 @@ std::optional<Principal> authenticate(db::Connection& db, const std::string& tok
 }
 
 Issued issue_device_token(db::Connection& db, const std::string& user_id, const std::string& name,
-                          const std::string& device_kind, Seconds signed_in_at, Seconds now) {
+                          DeviceKind device_kind, Seconds signed_in_at, Seconds now) {
     Issued issued;
     issued.token = new_token();
     store::NewCredential c;
     c.user_id = user_id;
-    c.kind = "device";
+    c.kind = CredentialKind::Device;
     c.name = name;
     c.device_kind = device_kind;
     c.token_hash = hash_token(issued.token);
-    c.scopes = scope_words(device_kind == "cli" ? cli_scopes() : desktop_scopes());
+    c.scopes = scope_words(device_kind == DeviceKind::Cli ? cli_scopes() : desktop_scopes());
     c.expires_at = now + kCredentialLifetime;
     c.signed_in_at = signed_in_at;
     issued.id = store::insert_credential(db, c, now);
@@ -101,7 +101,7 @@ Issued issue_browser_session(db::Connection& db, const std::string& user_id, Sec
     issued.token = new_token();
     store::NewCredential c;
     c.user_id = user_id;
-    c.kind = "browser";
+    c.kind = CredentialKind::Browser;
     c.name = "Browser session";
     c.token_hash = hash_token(issued.token);
     c.scopes = scope_words(desktop_scopes());
@@ -126,7 +126,7 @@ DemoSignIn demo_sign_in(db::Connection& db, Seconds now) {
     seed_demo_billing(db, result.workspace_id, now);
     const std::string user_id =
         store::insert_user(db, "demo-" + new_uuid() + "@demo.kestrum.invalid", "Demo Developer", result.workspace_id, now);
-    result.device_token = issue_device_token(db, user_id, "Demo desktop", "desktop", now, now).token;
+    result.device_token = issue_device_token(db, user_id, "Demo desktop", DeviceKind::Desktop, now, now).token;
     result.session_token = issue_browser_session(db, user_id, now).token;
     tx.commit();
     return result;
@@ -181,7 +181,7 @@ IssuedLink create_sign_in_link(db::Connection& db, const SignInLink& link, Secon
     const auto user_id = store::find_user_by_email(db, link.email);
     std::optional<std::string> workspace_id;
     if (user_id) workspace_id = store::user_workspace(db, *user_id);
-    auto delivery_id = store::insert_delivery(db, workspace_id, user_id, "sign_in_link", link.email,
+    auto delivery_id = store::insert_delivery(db, workspace_id, user_id, DeliveryKind::SignInLink, link.email,
                                               "Your Kestrum sign-in link", DeliveryState::Queued, now);
     tx.commit();
     return {token, std::move(delivery_id)};

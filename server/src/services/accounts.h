@@ -9,6 +9,7 @@
 
 #include "domain.h"
 #include "db/database.h"
+#include "domain/accounts.h"
 #include "domain/workspace.h"
 
 namespace kes::server::accounts {
@@ -33,7 +34,7 @@ struct Issued {
 };
 // A device token stemming from the sign-in at `signed_in_at`.
 [[nodiscard]] Issued issue_device_token(db::Connection& db, const std::string& user_id, const std::string& name,
-                                        const std::string& device_kind, Seconds signed_in_at, Seconds now);
+                                        DeviceKind device_kind, Seconds signed_in_at, Seconds now);
 // A browser session: a sign-in of its own.
 [[nodiscard]] Issued issue_browser_session(db::Connection& db, const std::string& user_id, Seconds now);
 
@@ -53,7 +54,7 @@ void sign_out(db::Connection& db, const Principal& principal, Seconds now);
 
 struct NewDevice {
     std::string name;
-    std::string kind;  // "desktop" or "cli"
+    DeviceKind kind = DeviceKind::Desktop;
 };
 // A new device token of the caller's user with the scopes of its kind. It
 // stems from the caller's sign-in, so minting never makes a sign-in recent.

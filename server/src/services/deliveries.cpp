@@ -11,7 +11,7 @@
 namespace kes::server::deliveries {
 namespace {
 
-Json delivery_json(const std::string& id, const std::string& kind, DeliveryState state,
+Json delivery_json(const std::string& id, DeliveryKind kind, DeliveryState state,
                    const std::optional<std::string>& error_code, Seconds created_at) {
     return {{"id", id},
             {"kind", kind},
@@ -25,15 +25,15 @@ Json delivery_json(const std::string& id, const std::string& kind, DeliveryState
 using Rebuilt = std::variant<mail::MailMessage, issuance::InvoiceMail>;
 
 Outcome<Rebuilt> rebuild(db::Connection& db, const store::DeliveryRecord& delivery, Seconds now) {
-    if (delivery.kind == "sign_in_link") {
+    if (delivery.kind == DeliveryKind::SignInLink) {
         return conflict("A sign-in link is never sent twice. Ask for a new link on the sign-in page.");
     }
-    if (delivery.kind == "invoice" && delivery.invoice_id && delivery.workspace_id) {
+    if (delivery.kind == DeliveryKind::Invoice && delivery.invoice_id && delivery.workspace_id) {
         auto invoice = store::find_invoice(db, *delivery.workspace_id, *delivery.invoice_id);
         if (!invoice || invoice->issuance_state != IssuanceState::Issued) return conflict("This invoice is no longer issued.");
         return Rebuilt(issuance::prepare_invoice_mail(db, *delivery.workspace_id, *invoice, now));
     }
-    if (delivery.kind == "digest" && delivery.workspace_id) {
+    if (delivery.kind == DeliveryKind::Digest && delivery.workspace_id) {
         auto message = digests::compose(db, *delivery.workspace_id, now);
         if (!message) return conflict("Nothing needs attention now, so there is no digest to send.");
         message->to = delivery.recipient;

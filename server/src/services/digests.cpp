@@ -25,7 +25,7 @@ std::optional<Due> claim(db::Connection& db, const store::DigestCandidate& candi
     // Nothing to say: the claim rolls back, and a later look may still find something today.
     auto message = compose(db, candidate.workspace_id, now);
     if (!message) return std::nullopt;
-    auto id = store::insert_delivery(db, candidate.workspace_id, std::nullopt, "digest", message->to, kSubject,
+    auto id = store::insert_delivery(db, candidate.workspace_id, std::nullopt, DeliveryKind::Digest, message->to, kSubject,
                                      DeliveryState::Sending, now);
     tx.commit();
     return Due{std::move(id), std::move(*message)};

@@ -103,7 +103,7 @@ OutgoingMail issue_invoice(db::Connection& db, const std::string& ws, store::Inv
         store::add_invoice_event(db, invoice.id, "payment.not_required", invoice.revision, now);
     }
     const auto subject = "Invoice " + *invoice.number + " from " + invoice.business.name;
-    auto delivery_id = store::insert_delivery(db, ws, std::nullopt, "invoice", invoice.client.email, subject, DeliveryState::Queued, now);
+    auto delivery_id = store::insert_delivery(db, ws, std::nullopt, DeliveryKind::Invoice, invoice.client.email, subject, DeliveryState::Queued, now);
     // The timeline hears of the e-mail once the mailer has taken or refused it.
     store::set_delivery_invoice(db, delivery_id, invoice.id);
     return {prepare_invoice_mail(db, ws, invoice, now), std::move(delivery_id)};

@@ -181,7 +181,7 @@ std::optional<SignInLink> use_sign_in_link(db::Connection& db, const std::string
 }
 
 std::string insert_delivery(db::Connection& db, const std::optional<std::string>& workspace_id,
-                            const std::optional<std::string>& user_id, const std::string& kind,
+                            const std::optional<std::string>& user_id, DeliveryKind kind,
                             const std::string& recipient, const std::string& subject, DeliveryState state,
                             Seconds now) {
     auto id = new_uuid();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "domain/accounts.h"
 #include "domain/deliveries.h"
 #include "domain/workspace.h"
 #include "util/time.h"
@@ -19,16 +20,16 @@ struct CredentialRow {
     std::string user_name;
     std::string email;
     std::optional<std::string> workspace_id;
-    std::string kind;  // "browser" or "device"
+    CredentialKind kind = CredentialKind::Browser;
     std::string scopes;
     Seconds signed_in_at = 0;  // the real sign-in it stems from
 };
 
 struct NewCredential {
     std::string user_id;
-    std::string kind;
+    CredentialKind kind = CredentialKind::Browser;
     std::string name;
-    std::optional<std::string> device_kind;
+    std::optional<DeviceKind> device_kind;
     std::string token_hash;
     std::string scopes;
     Seconds expires_at = 0;
@@ -75,14 +76,14 @@ void insert_sign_in_link(db::Connection& db, const std::string& token_hash, cons
 
 struct DeliveryRow {
     std::string id;
-    std::string kind;
+    DeliveryKind kind = DeliveryKind::SignInLink;
     DeliveryState state = DeliveryState::Queued;
     std::optional<std::string> error_code;
     Seconds created_at = 0;
 };
 // Returns the new delivery's id.
 std::string insert_delivery(db::Connection& db, const std::optional<std::string>& workspace_id,
-                     const std::optional<std::string>& user_id, const std::string& kind, const std::string& recipient,
+                     const std::optional<std::string>& user_id, DeliveryKind kind, const std::string& recipient,
                      const std::string& subject, DeliveryState state, Seconds now);
 [[nodiscard]] std::vector<DeliveryRow> list_deliveries(db::Connection& db, const std::string& workspace_id,
                                                        const std::string& user_id);

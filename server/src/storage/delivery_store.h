@@ -16,7 +16,7 @@ namespace kes::server::store {
 
 struct DeliveryRecord {
     std::string id;
-    std::string kind;
+    DeliveryKind kind = DeliveryKind::SignInLink;
     std::string recipient;
     std::string subject;
     DeliveryState state = DeliveryState::Queued;

@@ -1,13 +1,21 @@
 #include "storage/idempotency_store.h"
 
+#include <array>
+
 #include "db/columns.h"
+#include "util/vocabulary.h"
 
 namespace kes::server::store {
 namespace {
 
+// Pending while its first request runs; done once its reply is kept for replay.
+enum class KeyState { Pending, Done };
+constexpr std::array kKeyStateWords{Word{KeyState::Pending, "pending"}, Word{KeyState::Done, "done"}};
+constexpr const auto& words_of(KeyState) { return kKeyStateWords; }
+
 struct StoredKey {
     std::string request_hash;
-    std::string state;  // "pending" or "done"
+    KeyState state = KeyState::Pending;
     std::optional<std::int64_t> status;
     std::optional<std::string> response;
 };
@@ -25,8 +33,8 @@ IdempotencyClaim claim_idempotency_key(db::Connection& db, const std::string& sc
                                        const std::string& request_hash, Seconds now) {
     db::Transaction tx(db);
     db.exec("DELETE FROM idempotency_keys WHERE created_at < ?", now - kIdempotencyLifetime);
-    db.exec("DELETE FROM idempotency_keys WHERE scope = ? AND idem_key = ? AND state = 'pending' AND created_at < ?",
-            scope, key, now - kIdempotencyClaimTimeout);
+    db.exec("DELETE FROM idempotency_keys WHERE scope = ? AND idem_key = ? AND state = ? AND created_at < ?",
+            scope, key, KeyState::Pending, now - kIdempotencyClaimTimeout);
     static const std::string sql =
         "SELECT " + kStoredKeyColumns.list() + " FROM idempotency_keys WHERE scope = ? AND idem_key = ?";
     std::optional<StoredKey> stored;
@@ -37,11 +45,11 @@ IdempotencyClaim claim_idempotency_key(db::Connection& db, const std::string& sc
     IdempotencyClaim claim;
     if (!stored) {
         db.exec("INSERT INTO idempotency_keys (scope, idem_key, request_hash, state, created_at) "
-                "VALUES (?, ?, ?, 'pending', ?)",
-                scope, key, request_hash, now);
+                "VALUES (?, ?, ?, ?, ?)",
+                scope, key, request_hash, KeyState::Pending, now);
     } else if (stored->request_hash != request_hash) {
         claim.kind = IdempotencyClaim::Kind::Mismatch;
-    } else if (stored->state == "pending") {
+    } else if (stored->state == KeyState::Pending) {
         claim.kind = IdempotencyClaim::Kind::InFlight;
     } else {
         claim.kind = IdempotencyClaim::Kind::Replay;
@@ -55,8 +63,8 @@ IdempotencyClaim claim_idempotency_key(db::Connection& db, const std::string& sc
 void finish_idempotency_key(db::Connection& db, const std::string& scope, const std::string& key, int status,
                             const std::string& response) {
     db::Transaction tx(db);
-    db.exec("UPDATE idempotency_keys SET state = 'done', status = ?, response = ? WHERE scope = ? AND idem_key = ?",
-            status, response, scope, key);
+    db.exec("UPDATE idempotency_keys SET state = ?, status = ?, response = ? WHERE scope = ? AND idem_key = ?",
+            KeyState::Done, status, response, scope, key);
     tx.commit();
 }
 
