@@ -1,8 +1,12 @@
 #pragma once
-// The stored states of a recurring support agreement.
+// A recurring support agreement and its stored states.
 
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
 
+#include "util/time.h"
 #include "util/vocabulary.h"
 
 namespace kes::server {
@@ -15,5 +19,22 @@ inline constexpr std::array kAgreementStatusWords{
     Word{AgreementStatus::Cancelled, "cancelled"},
 };
 constexpr const auto& words_of(AgreementStatus) { return kAgreementStatusWords; }
+
+// A recurring support agreement: a fee billed each period of its schedule.
+struct Agreement {
+    std::string id;
+    std::string project_id;
+    std::int64_t fee = 0;
+    std::string frequency;  // "monthly" or "weekly"
+    std::string anchor;  // the first billing date
+    std::string timezone;
+    AgreementStatus status = AgreementStatus::Active;
+    std::int64_t next_index = 0;  // the next billing date without a period
+    std::optional<std::int64_t> next_fee;
+    std::optional<std::string> next_fee_from;
+    std::optional<std::string> end_date;
+    // When the next period is due (local midnight of its date); none unless active.
+    std::optional<Seconds> next_due_at;
+};
 
 }  // namespace kes::server

@@ -1,6 +1,7 @@
 #include "services/agreements.h"
 
 #include "billing/support_schedule.h"
+#include "storage/agreement_store.h"
 #include "storage/work_store.h"
 
 namespace kes::server::agreements {

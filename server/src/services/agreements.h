@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "domain.h"
-#include "storage/agreement_store.h"
+#include "db/database.h"
+#include "domain/agreements.h"
 
 namespace kes::server::agreements {
 
@@ -47,6 +48,6 @@ void generate_due(db::Connection& db, Seconds now);
 void pause_project_schedules(db::Connection& db, const std::string& ws, const std::string& project_id);
 
 // The next billing dates ("YYYY-MM-DD") a schedule will bill on (none unless active).
-[[nodiscard]] std::vector<std::string> upcoming_dates(const store::AgreementRow& agreement, std::size_t count);
+[[nodiscard]] std::vector<std::string> upcoming_dates(const Agreement& agreement, std::size_t count);
 
 }  // namespace kes::server::agreements

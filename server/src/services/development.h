@@ -11,7 +11,6 @@
 #include "services/entries.h"
 #include "db/database.h"
 #include "domain/development.h"
-#include "storage/entry_store.h"
 
 namespace kes::server::development {
 

@@ -12,21 +12,8 @@
 
 namespace kes::server::store {
 
-struct AgreementRow {
-    std::string id;
-    std::string project_id;
-    std::int64_t fee = 0;
-    std::string frequency;  // "monthly" or "weekly"
-    std::string anchor;  // the first billing date
-    std::string timezone;
-    AgreementStatus status = AgreementStatus::Active;
-    std::int64_t next_index = 0;  // the next billing date without a period
-    std::optional<std::int64_t> next_fee;
-    std::optional<std::string> next_fee_from;
-    std::optional<std::string> end_date;
-    // When the next period is due (local midnight of its date); none unless active.
-    std::optional<Seconds> next_due_at;
-};
+// An agreement is stored as its domain record is.
+using AgreementRow = Agreement;
 
 std::string insert_agreement(db::Connection& db, const std::string& ws, const AgreementRow& a, Seconds now);
 // Writes every field but the project, anchor, frequency and zone.
