@@ -9,6 +9,7 @@
 
 #include "pdf/invoice_paper.h"
 #include "pdf/invoice_pdf.h"
+#include "storage/invoice_store.h"
 
 using namespace kes::server;
 using Clock = std::chrono::steady_clock;

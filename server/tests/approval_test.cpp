@@ -9,6 +9,7 @@
 #include "payment_fixture.h"
 #include "services/accounts.h"
 #include "storage/accounts_store.h"
+#include "storage/payment_store.h"
 
 namespace kes::server::testing {
 namespace {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "services/snapshot_figures.h"
+#include "storage/invoice_store.h"
+#include "storage/payment_store.h"
+#include "storage/entry_store.h"
 
 namespace kes::server::testing {
 namespace {

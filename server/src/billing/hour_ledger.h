@@ -27,6 +27,17 @@ inline constexpr std::array kLedgerKindWords{
 };
 constexpr const auto& words_of(LedgerKind) { return kLedgerKindWords; }
 
+// One row of a bucket's ledger: signed seconds, with the entry they were drawn for.
+struct LedgerEntry {
+    std::string id;
+    std::string bucket_id;
+    LedgerKind kind = LedgerKind::Grant;
+    std::int64_t seconds = 0;
+    std::string reason;
+    std::optional<std::string> time_entry_id;
+    Seconds created_at = 0;
+};
+
 // A bucket that can cover work: funded, with what is left of it.
 struct CoveringBucket {
     std::string id;

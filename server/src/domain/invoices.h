@@ -1,9 +1,14 @@
 #pragma once
-// The stored states of an invoice: whether it is issued, whether it was
-// approved for the worker, and how much of it was collected.
+// An invoice with its lines, billed sources and timeline, and its stored
+// states: whether it is issued, whether it was approved for the worker, and
+// how much of it was collected.
 
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
 
+#include "util/time.h"
 #include "util/vocabulary.h"
 
 namespace kes::server {
@@ -63,5 +68,70 @@ inline constexpr std::array kSourceKindWords{
     Word{SourceKind::Period, "period"},
 };
 constexpr const auto& words_of(SourceKind) { return kSourceKindWords; }
+
+struct PartySnapshot {
+    std::string name;
+    std::string email;
+    std::string address;
+};
+
+struct Invoice {
+    std::string id;
+    std::string client_id;
+    std::optional<std::string> number;  // given at issuance
+    std::int64_t revision = 1;
+    IssuanceState issuance_state = IssuanceState::Local;
+    ApprovalState approval_state = ApprovalState::Draft;
+    CollectionState collection_state = CollectionState::Unpaid;
+    std::string provider;  // "demo" or "stripe_test"
+    std::optional<std::string> provider_url;
+    std::optional<std::string> provider_pdf;
+    std::string group_by;
+    std::string memo;
+    std::string po_reference;
+    Seconds due_at = 0;
+    std::int64_t subtotal = 0;
+    std::int64_t discount = 0;
+    std::int64_t tax_bps = 0;
+    std::int64_t tax = 0;
+    std::int64_t total = 0;
+    std::int64_t paid_amount = 0;
+    PartySnapshot business;
+    PartySnapshot client;
+    std::optional<std::int64_t> approved_revision;
+    std::optional<Seconds> issued_at;
+    std::optional<Seconds> voided_at;
+    Seconds created_at = 0;
+};
+
+struct InvoiceLine {
+    std::string id;
+    std::string description;
+    std::string service_start;  // YYYY-MM-DD
+    std::optional<std::string> service_end;
+    SourceKind source_kind = SourceKind::Time;
+    std::int64_t quantity_seconds = 0;
+    std::int64_t amount = 0;
+};
+
+// Stored with the source's id in the column of its kind (time_entry_id,
+// milestone_id, bucket_id or period_id).
+struct InvoiceSource {
+    std::string id;
+    std::string line_id;
+    SourceKind kind = SourceKind::Time;
+    std::string source_id;  // the entry, milestone, bucket or period
+    std::optional<std::string> description;
+    std::optional<std::int64_t> actual_seconds;  // time only
+    std::optional<std::int64_t> billed_seconds;
+    std::optional<std::int64_t> rate;
+    std::int64_t amount = 0;
+};
+
+struct InvoiceEvent {
+    std::string action;
+    std::int64_t revision = 0;
+    Seconds created_at = 0;
+};
 
 }  // namespace kes::server

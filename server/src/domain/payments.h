@@ -1,9 +1,13 @@
 #pragma once
-// The stored words of payments: the worker's operations, the adjustments the
-// provider reports, and the provider's events as received.
+// Payments: the worker's operations, payments received and saved cards, with
+// the stored words of operations, provider adjustments and provider events.
 
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
 
+#include "util/time.h"
 #include "util/vocabulary.h"
 
 namespace kes::server {
@@ -51,5 +55,42 @@ inline constexpr std::array kWebhookStateWords{
     Word{WebhookState::Failed, "failed"},
 };
 constexpr const auto& words_of(WebhookState) { return kWebhookStateWords; }
+
+struct PaymentOperation {
+    std::string id;
+    std::string workspace_id;
+    std::string invoice_id;
+    OperationKind kind = OperationKind::Issue;
+    std::int64_t revision = 0;
+    std::int64_t amount = 0;
+    OperationState state = OperationState::Queued;
+    std::optional<std::string> error_code;
+    std::optional<std::string> claim_id;
+    std::optional<Seconds> lease_until;
+    std::int64_t attempts = 0;
+    std::optional<std::string> provider_ref;
+    Seconds created_at = 0;
+    std::optional<Seconds> finished_at;
+};
+
+struct Payment {
+    std::string id;
+    std::string invoice_id;
+    std::int64_t amount = 0;
+    std::int64_t fee = 0;
+    std::string provider;  // "demo", "stripe_test" or "external"
+    std::string reference;
+    std::optional<std::string> provider_ref;  // the provider's id of the payment: recorded once
+    Seconds received_at = 0;
+};
+
+struct PaymentProfile {
+    std::string client_id;
+    std::string card_suffix;
+    bool consent = false;
+    std::string terms;
+    std::optional<std::string> provider_customer;
+    std::optional<std::string> provider_method;
+};
 
 }  // namespace kes::server

@@ -6,6 +6,7 @@
 #include "billing/collection.h"
 #include "services/invoices.h"
 #include "util/time.h"
+#include "storage/invoice_store.h"
 
 namespace kes::server::pdf {
 namespace {
@@ -24,7 +25,7 @@ std::string service_dates(const store::InvoiceLineRow& line) {
     return text;
 }
 
-PaperParty party(const store::PartySnapshot& snapshot) {
+PaperParty party(const PartySnapshot& snapshot) {
     return {snapshot.name, snapshot.email, snapshot.address};
 }
 

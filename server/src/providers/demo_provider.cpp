@@ -2,13 +2,13 @@
 
 namespace kes::server::providers {
 
-IssueResult DemoProvider::issue(const store::InvoiceRow&, const std::string& operation_id) {
+IssueResult DemoProvider::issue(const Invoice&, const std::string& operation_id) {
     IssueResult result;
     result.reference = "demo_in_" + operation_id;
     return result;
 }
 
-ChargeResult DemoProvider::charge(const store::InvoiceRow&, const store::ProfileRow&, std::int64_t amount,
+ChargeResult DemoProvider::charge(const Invoice&, const PaymentProfile&, std::int64_t amount,
                                   const std::string& operation_id) {
     ChargeResult result;
     result.reference = "demo_pi_" + operation_id;
@@ -16,7 +16,7 @@ ChargeResult DemoProvider::charge(const store::InvoiceRow&, const store::Profile
     return result;
 }
 
-ChargeResult DemoProvider::look_up(const store::OperationRow& operation) {
+ChargeResult DemoProvider::look_up(const PaymentOperation& operation) {
     // A demo charge is never left unknown; whatever was asked happened.
     ChargeResult result;
     result.reference = "demo_pi_" + operation.id;
@@ -24,9 +24,9 @@ ChargeResult DemoProvider::look_up(const store::OperationRow& operation) {
     return result;
 }
 
-SetupResult DemoProvider::set_up_card(const store::InvoiceRow& invoice, const std::string&) {
+SetupResult DemoProvider::set_up_card(const Invoice& invoice, const std::string&) {
     SetupResult result;
-    store::ProfileRow profile;
+    PaymentProfile profile;
     profile.client_id = invoice.client_id;
     profile.card_suffix = kDemoCardSuffix;
     profile.consent = true;

@@ -8,11 +8,11 @@ namespace kes::server::providers {
 
 class DemoProvider final : public PaymentProvider {
 public:
-    IssueResult issue(const store::InvoiceRow& invoice, const std::string& operation_id) override;
-    ChargeResult charge(const store::InvoiceRow& invoice, const store::ProfileRow& profile, std::int64_t amount,
+    IssueResult issue(const Invoice& invoice, const std::string& operation_id) override;
+    ChargeResult charge(const Invoice& invoice, const PaymentProfile& profile, std::int64_t amount,
                         const std::string& operation_id) override;
-    ChargeResult look_up(const store::OperationRow& operation) override;
-    SetupResult set_up_card(const store::InvoiceRow& invoice, const std::string& return_url) override;
+    ChargeResult look_up(const PaymentOperation& operation) override;
+    SetupResult set_up_card(const Invoice& invoice, const std::string& return_url) override;
 };
 
 // The card a demo client "saves": the test card's last four digits.

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "storage/invoice_store.h"
-#include "storage/payment_store.h"
+#include "domain/invoices.h"
+#include "domain/payments.h"
 
 namespace kes::server::providers {
 
@@ -39,20 +39,20 @@ struct ChargeResult {
 
 struct SetupResult {
     std::optional<std::string> url;  // where the client saves a card; none when saved at once
-    std::optional<store::ProfileRow> saved;  // the card saved at once (demo)
+    std::optional<PaymentProfile> saved;  // the card saved at once (demo)
     std::string error_code;  // when neither
 };
 
 class PaymentProvider {
 public:
     virtual ~PaymentProvider() = default;
-    [[nodiscard]] virtual IssueResult issue(const store::InvoiceRow& invoice, const std::string& operation_id) = 0;
-    [[nodiscard]] virtual ChargeResult charge(const store::InvoiceRow& invoice, const store::ProfileRow& profile,
+    [[nodiscard]] virtual IssueResult issue(const Invoice& invoice, const std::string& operation_id) = 0;
+    [[nodiscard]] virtual ChargeResult charge(const Invoice& invoice, const PaymentProfile& profile,
                                               std::int64_t amount, const std::string& operation_id) = 0;
     // What became of an attempt that ended Unknown.
-    [[nodiscard]] virtual ChargeResult look_up(const store::OperationRow& operation) = 0;
+    [[nodiscard]] virtual ChargeResult look_up(const PaymentOperation& operation) = 0;
     // A saved card with consent for future charges, for the invoice's client.
-    [[nodiscard]] virtual SetupResult set_up_card(const store::InvoiceRow& invoice, const std::string& return_url) = 0;
+    [[nodiscard]] virtual SetupResult set_up_card(const Invoice& invoice, const std::string& return_url) = 0;
 };
 
 // Where the test-mode provider lives and its keys; from the server's settings, never from code.

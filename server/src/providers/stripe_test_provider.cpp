@@ -59,13 +59,13 @@ ChargeResult from_payment_intent(const nlohmann::json& intent) {
     return result;
 }
 
-FormFields customer_fields(const store::InvoiceRow& invoice) {
+FormFields customer_fields(const Invoice& invoice) {
     return {{"email", invoice.client.email}, {"name", invoice.client.name}, {"metadata[client_id]", invoice.client_id}};
 }
 
 }  // namespace
 
-IssueResult StripeTestProvider::issue(const store::InvoiceRow& invoice, const std::string& operation_id) {
+IssueResult StripeTestProvider::issue(const Invoice& invoice, const std::string& operation_id) {
     IssueResult result;
     if (!settings_.configured()) {
         result.end = CallEnd::Declined;
@@ -102,7 +102,7 @@ IssueResult StripeTestProvider::issue(const store::InvoiceRow& invoice, const st
     return result;
 }
 
-ChargeResult StripeTestProvider::charge(const store::InvoiceRow& invoice, const store::ProfileRow& profile,
+ChargeResult StripeTestProvider::charge(const Invoice& invoice, const PaymentProfile& profile,
                                         std::int64_t amount, const std::string& operation_id) {
     if (!settings_.configured()) {
         ChargeResult result;
@@ -125,7 +125,7 @@ ChargeResult StripeTestProvider::charge(const store::InvoiceRow& invoice, const 
     return from_payment_intent(intent.body);
 }
 
-ChargeResult StripeTestProvider::look_up(const store::OperationRow& operation) {
+ChargeResult StripeTestProvider::look_up(const PaymentOperation& operation) {
     if (!settings_.configured()) {
         ChargeResult result;
         result.end = CallEnd::Unknown;
@@ -148,7 +148,7 @@ ChargeResult StripeTestProvider::look_up(const store::OperationRow& operation) {
     return from_payment_intent(data.front());
 }
 
-SetupResult StripeTestProvider::set_up_card(const store::InvoiceRow& invoice, const std::string& return_url) {
+SetupResult StripeTestProvider::set_up_card(const Invoice& invoice, const std::string& return_url) {
     SetupResult result;
     if (!settings_.configured()) {
         result.error_code = kNotConfigured;

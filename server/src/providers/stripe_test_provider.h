@@ -10,11 +10,11 @@ namespace kes::server::providers {
 class StripeTestProvider final : public PaymentProvider {
 public:
     explicit StripeTestProvider(ProviderSettings settings) : settings_(std::move(settings)) {}
-    IssueResult issue(const store::InvoiceRow& invoice, const std::string& operation_id) override;
-    ChargeResult charge(const store::InvoiceRow& invoice, const store::ProfileRow& profile, std::int64_t amount,
+    IssueResult issue(const Invoice& invoice, const std::string& operation_id) override;
+    ChargeResult charge(const Invoice& invoice, const PaymentProfile& profile, std::int64_t amount,
                         const std::string& operation_id) override;
-    ChargeResult look_up(const store::OperationRow& operation) override;
-    SetupResult set_up_card(const store::InvoiceRow& invoice, const std::string& return_url) override;
+    ChargeResult look_up(const PaymentOperation& operation) override;
+    SetupResult set_up_card(const Invoice& invoice, const std::string& return_url) override;
 
 private:
     ProviderSettings settings_;

@@ -7,6 +7,7 @@
 #include "services/project_totals.h"
 #include "storage/demo_seed.h"
 #include "util/crypto.h"
+#include "storage/payment_store.h"
 
 namespace kes::server::accounts {
 namespace {

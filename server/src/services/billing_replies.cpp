@@ -4,6 +4,9 @@
 #include <type_traits>
 
 #include "services/invoice_summary.h"
+#include "storage/invoice_store.h"
+#include "storage/payment_store.h"
+#include "storage/bucket_store.h"
 
 namespace kes::server {
 namespace {
@@ -15,7 +18,7 @@ Json or_null(const std::optional<T>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
-Json party_json(const store::PartySnapshot& party) {
+Json party_json(const PartySnapshot& party) {
     return {{"name", party.name}, {"email", party.email}, {"address", party.address}};
 }
 

@@ -3,6 +3,7 @@
 #include "services/project_totals.h"
 #include "storage/entry_store.h"
 #include "storage/work_store.h"
+#include "storage/bucket_store.h"
 
 namespace kes::server::buckets {
 namespace {

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "db/database.h"
 #include "domain.h"
-#include "storage/bucket_store.h"
+#include "billing/hour_ledger.h"
 
 namespace kes::server::buckets {
 
@@ -27,7 +28,7 @@ struct NewBucket {
 // Adds or removes hours with a reason; removing never takes the balance below zero.
 [[nodiscard]] Outcome<void> adjust(db::Connection& db, const std::string& ws, const std::string& id,
                                    std::int64_t seconds, const std::string& reason, Seconds now);
-[[nodiscard]] Outcome<std::vector<store::LedgerRow>> ledger(db::Connection& db, const std::string& ws,
+[[nodiscard]] Outcome<std::vector<billing::LedgerEntry>> ledger(db::Connection& db, const std::string& ws,
                                                             const std::string& id);
 
 // Funds the bucket once its purchase is paid: the grant of its hours, then

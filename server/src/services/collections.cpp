@@ -3,6 +3,8 @@
 #include "billing/collection.h"
 #include "services/buckets.h"
 #include "util/crypto.h"
+#include "storage/invoice_store.h"
+#include "storage/payment_store.h"
 
 namespace kes::server::collections {
 

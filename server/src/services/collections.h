@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "db/database.h"
 #include "domain.h"
 #include "storage/invoice_store.h"
 #include "storage/payment_store.h"

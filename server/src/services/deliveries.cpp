@@ -7,6 +7,7 @@
 #include "storage/accounts_store.h"
 #include "storage/delivery_store.h"
 #include "storage/payment_store.h"
+#include "storage/invoice_store.h"
 
 namespace kes::server::deliveries {
 namespace {

@@ -4,6 +4,7 @@
 #include "pdf/invoice_pdf.h"
 #include "services/portal.h"
 #include "storage/accounts_store.h"
+#include "storage/invoice_store.h"
 
 namespace kes::server::invoice_documents {
 std::string workspace_zone(db::Connection& db, const std::string& ws) {

@@ -10,7 +10,7 @@
 
 #include "db/database.h"
 #include "domain.h"
-#include "storage/invoice_store.h"
+#include "domain/invoices.h"
 
 namespace kes::server::invoice_documents {
 
@@ -30,7 +30,7 @@ struct Document {
 
 // The document of an invoice already read; no database work, so it can run
 // after the reading transaction has ended.
-[[nodiscard]] Document render(const store::InvoiceRow& invoice, const std::vector<store::InvoiceLineRow>& lines,
+[[nodiscard]] Document render(const Invoice& invoice, const std::vector<InvoiceLine>& lines,
                               const std::string& zone, const std::optional<std::string>& payment_link);
 
 // The workspace's time zone, in the caller's transaction ("UTC" when unknown).

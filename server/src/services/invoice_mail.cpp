@@ -3,6 +3,7 @@
 #include "billing/collection.h"
 #include "pdf/invoice_paper.h"
 #include "services/invoices.h"
+#include "storage/invoice_store.h"
 
 namespace kes::server::invoice_mail {
 namespace {

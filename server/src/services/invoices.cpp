@@ -14,6 +14,8 @@
 #include "storage/milestone_store.h"
 #include "storage/work_store.h"
 #include "util/crypto.h"
+#include "storage/invoice_store.h"
+#include "storage/payment_store.h"
 
 namespace kes::server::invoices {
 namespace {

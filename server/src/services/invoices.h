@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "billing/invoice_lines.h"
+#include "db/database.h"
 #include "domain.h"
-#include "storage/invoice_store.h"
-#include "storage/payment_store.h"
+#include "domain/invoices.h"
+#include "domain/payments.h"
 
 namespace kes::server::invoices {
 
@@ -52,16 +53,16 @@ struct Revision {
 [[nodiscard]] Outcome<void> void_draft(db::Connection& db, const std::string& ws, const std::string& id, Seconds now);
 
 struct InvoiceDetail {
-    store::InvoiceRow invoice;
-    std::vector<store::InvoiceLineRow> lines;
-    std::vector<store::InvoiceSourceRow> sources;
-    std::vector<store::InvoiceEventRow> timeline;
-    std::optional<store::ProfileRow> profile;  // the client's saved payment method
-    std::vector<store::OperationRow> operations;  // those not settled as succeeded
+    Invoice invoice;
+    std::vector<InvoiceLine> lines;
+    std::vector<InvoiceSource> sources;
+    std::vector<InvoiceEvent> timeline;
+    std::optional<PaymentProfile> profile;  // the client's saved payment method
+    std::vector<PaymentOperation> operations;  // those not settled as succeeded
 };
 [[nodiscard]] Outcome<InvoiceDetail> detail(db::Connection& db, const std::string& ws, const std::string& id);
 
 // "DRAFT-" and the start of the id until an invoice is issued with its number.
-[[nodiscard]] std::string display_number(const store::InvoiceRow& invoice);
+[[nodiscard]] std::string display_number(const Invoice& invoice);
 
 }  // namespace kes::server::invoices

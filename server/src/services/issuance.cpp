@@ -9,6 +9,7 @@
 #include "storage/delivery_store.h"
 #include "storage/invoice_store.h"
 #include "util/crypto.h"
+#include "storage/payment_store.h"
 
 namespace kes::server::issuance {
 namespace {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "db/database.h"
 #include "domain.h"
 #include "mail/mail_message.h"
 #include "providers/payment_provider.h"

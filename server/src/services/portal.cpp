@@ -5,6 +5,8 @@
 #include "billing/collection.h"
 #include "services/collections.h"
 #include "util/crypto.h"
+#include "storage/invoice_store.h"
+#include "storage/payment_store.h"
 
 namespace kes::server::portal {
 namespace {

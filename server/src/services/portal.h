@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "db/database.h"
 #include "domain.h"
 #include "providers/payment_provider.h"
-#include "storage/invoice_store.h"
-#include "storage/payment_store.h"
+#include "domain/invoices.h"
+#include "domain/payments.h"
 
 namespace kes::server::portal {
 
@@ -27,7 +28,7 @@ inline constexpr std::int64_t kMaxMisses = 30;
 
 // A new link token for an invoice being issued, in the caller's transaction;
 // it replaces any earlier link.
-[[nodiscard]] std::string replace_link(db::Connection& db, const std::string& ws, const store::InvoiceRow& invoice,
+[[nodiscard]] std::string replace_link(db::Connection& db, const std::string& ws, const Invoice& invoice,
                                        Seconds now);
 
 // A new link token for an issued invoice (own transaction).
@@ -36,10 +37,10 @@ inline constexpr std::int64_t kMaxMisses = 30;
 
 struct View {
     std::string workspace_id;
-    store::InvoiceRow invoice;
-    std::vector<store::InvoiceLineRow> lines;
-    std::vector<store::PaymentRow> payments;
-    std::optional<store::ProfileRow> saved_method;
+    Invoice invoice;
+    std::vector<InvoiceLine> lines;
+    std::vector<Payment> payments;
+    std::optional<PaymentProfile> saved_method;
 };
 
 // What the token opens. 404 "LINK_UNAVAILABLE" for an unknown, expired or

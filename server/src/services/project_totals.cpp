@@ -4,6 +4,8 @@
 
 #include "storage/accounts_store.h"
 #include "storage/project_totals_store.h"
+#include "storage/invoice_store.h"
+#include "storage/entry_store.h"
 
 namespace kes::server::project_totals {
 namespace {

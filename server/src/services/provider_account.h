@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "db/database.h"
 #include "domain.h"
 #include "providers/payment_provider.h"
 

@@ -22,6 +22,7 @@
 #include "storage/timer_store.h"
 #include "util/json_writer.h"
 #include "util/timestamp_text.h"
+#include "storage/entry_store.h"
 
 namespace kes::server {
 namespace {

@@ -26,15 +26,8 @@ struct BucketRow {
     std::int64_t balance = 0;  // seconds; read only
 };
 
-struct LedgerRow {
-    std::string id;
-    std::string bucket_id;
-    billing::LedgerKind kind = billing::LedgerKind::Grant;
-    std::int64_t seconds = 0;
-    std::string reason;
-    std::optional<std::string> time_entry_id;
-    Seconds created_at = 0;
-};
+// A ledger row is stored as the ledger keeps it.
+using LedgerRow = billing::LedgerEntry;
 
 std::string insert_bucket(db::Connection& db, const std::string& ws, const BucketRow& b, Seconds now);
 void set_bucket_activated(db::Connection& db, const std::string& ws, const std::string& id, Seconds at);

@@ -15,22 +15,10 @@
 
 namespace kes::server::store {
 
-struct OperationRow {
-    std::string id;
-    std::string workspace_id;
-    std::string invoice_id;
-    OperationKind kind = OperationKind::Issue;
-    std::int64_t revision = 0;
-    std::int64_t amount = 0;
-    OperationState state = OperationState::Queued;
-    std::optional<std::string> error_code;
-    std::optional<std::string> claim_id;
-    std::optional<Seconds> lease_until;
-    std::int64_t attempts = 0;
-    std::optional<std::string> provider_ref;
-    Seconds created_at = 0;
-    std::optional<Seconds> finished_at;
-};
+// Operations, payments and saved cards are stored as their domain records are.
+using OperationRow = PaymentOperation;
+using PaymentRow = Payment;
+using ProfileRow = PaymentProfile;
 
 void insert_operation(db::Connection& db, const OperationRow& operation);
 // Takes the oldest operation that is queued, or processing with a lease that
@@ -67,16 +55,6 @@ struct ProjectCash {
 // the caller's transaction, so a rolled-back issuance gives its number back.
 [[nodiscard]] std::int64_t next_invoice_sequence(db::Connection& db, const std::string& ws);
 
-struct PaymentRow {
-    std::string id;
-    std::string invoice_id;
-    std::int64_t amount = 0;
-    std::int64_t fee = 0;
-    std::string provider;  // "demo", "stripe_test" or "external"
-    std::string reference;
-    std::optional<std::string> provider_ref;  // the provider's id of the payment: recorded once
-    Seconds received_at = 0;
-};
 
 // Duplicate when the provider's payment was already recorded.
 [[nodiscard]] std::expected<void, db::Duplicate> insert_payment(db::Connection& db, const std::string& ws,
@@ -106,14 +84,6 @@ struct AdjustmentRow {
 // Oldest first.
 [[nodiscard]] std::vector<AdjustmentRow> workspace_adjustments(db::Connection& db, const std::string& ws);
 
-struct ProfileRow {
-    std::string client_id;
-    std::string card_suffix;
-    bool consent = false;
-    std::string terms;
-    std::optional<std::string> provider_customer;
-    std::optional<std::string> provider_method;
-};
 [[nodiscard]] std::optional<ProfileRow> find_profile(db::Connection& db, const std::string& ws,
                                                      const std::string& client_id);
 void save_profile(db::Connection& db, const std::string& ws, const ProfileRow& profile, Seconds now);
