@@ -19,7 +19,7 @@ int main() {
     invoice.id = "3f0c1d2e-8a4b-4c5d-9e6f-a7b8c9d0e1f2";
     invoice.number = "INV-0100";
     invoice.issuance_state = IssuanceState::Issued;
-    invoice.provider = "stripe_test";
+    invoice.provider = Provider::StripeTest;
     invoice.business = {"Northwind Studio", "hello@northwind.example", "12 Harbour Lane\nPortland, ME 04101"};
     invoice.client = {"Ledger & Co", "ap@ledger.example", "400 Market Street\nSuite 12\nBoston, MA 02110"};
     invoice.memo = "Payment by bank transfer within 30 days. Thank you for a productive quarter.";

@@ -62,7 +62,7 @@ void seed_billing(db::Connection& db, const std::string& workspace, const std::v
             invoice.number = "INV-" + std::to_string(1000 + i);
             invoice.issued_at = now - static_cast<Seconds>(i) * 86400 / 2;
         }
-        invoice.provider = "demo";
+        invoice.provider = Provider::Demo;
         invoice.group_by = "project";
         invoice.due_at = now + 14 * 86400 - static_cast<Seconds>(i) * 86400;
         invoice.subtotal = 120000 + i;

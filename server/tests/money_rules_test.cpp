@@ -87,7 +87,9 @@ TEST(MoneyRules, EachModelTreatsTimeItsOwnWay) {
     };
     const auto work = [](std::string_view model, bool billable, std::optional<std::string_view> decision,
                          std::int64_t actual, std::int64_t covered) {
-        return TimeWork{*parse_word<BillingModel>(model), billable, decision, actual, covered, 10'000};
+        std::optional<OverageDecision> stored;
+        if (decision) stored = *parse_word<OverageDecision>(*decision);
+        return TimeWork{*parse_word<BillingModel>(model), billable, stored, actual, covered, 10'000};
     };
     const Case cases[] = {
         {"hourly", work("hourly", true, {}, 3'599, 0), 0, {"hourly", 3'599, 9'997}},

@@ -13,8 +13,8 @@ std::string_view treatment_of(const TimeWork& work, std::int64_t uncovered) {
     if (work.model == BillingModel::Fixed) return "fixed";
     if (work.model == BillingModel::Support) return "support";
     if (uncovered == 0) return "prepaid";
-    if (work.overage_decision == "invoice") return "hourly";
-    if (work.overage_decision == "write_off") return "nonbillable";
+    if (work.overage_decision == OverageDecision::Invoice) return "hourly";
+    if (work.overage_decision == OverageDecision::WriteOff) return "nonbillable";
     return "overage";
 }
 

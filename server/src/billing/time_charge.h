@@ -15,7 +15,7 @@ namespace kes::server::billing {
 struct TimeWork {
     BillingModel model = BillingModel::Hourly;  // the project's
     bool billable = true;
-    std::optional<std::string_view> overage_decision;  // "invoice" or "write_off"
+    std::optional<OverageDecision> overage_decision;
     std::int64_t actual_seconds = 0;
     std::int64_t covered_seconds = 0;  // drawn from prepaid buckets
     std::int64_t rate = 0;  // the entry's rate snapshot, cents per hour

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "domain/provider.h"
 #include "util/time.h"
 #include "util/vocabulary.h"
 
@@ -83,7 +84,7 @@ struct Invoice {
     IssuanceState issuance_state = IssuanceState::Local;
     ApprovalState approval_state = ApprovalState::Draft;
     CollectionState collection_state = CollectionState::Unpaid;
-    std::string provider;  // "demo" or "stripe_test"
+    Provider provider = Provider::StripeTest;  // never External
     std::optional<std::string> provider_url;
     std::optional<std::string> provider_pdf;
     std::string group_by;

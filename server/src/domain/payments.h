@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "domain/provider.h"
 #include "util/time.h"
 #include "util/vocabulary.h"
 
@@ -78,7 +79,7 @@ struct Payment {
     std::string invoice_id;
     std::int64_t amount = 0;
     std::int64_t fee = 0;
-    std::string provider;  // "demo", "stripe_test" or "external"
+    Provider provider = Provider::External;
     std::string reference;
     std::optional<std::string> provider_ref;  // the provider's id of the payment: recorded once
     Seconds received_at = 0;

@@ -31,6 +31,14 @@ inline constexpr std::array kBillingModelWords{
 };
 constexpr const auto& words_of(BillingModel) { return kBillingModelWords; }
 
+// What becomes of prepaid time beyond its coverage: billed by the hour, or written off.
+enum class OverageDecision { Invoice, WriteOff };
+inline constexpr std::array kOverageDecisionWords{
+    Word{OverageDecision::Invoice, "invoice"},
+    Word{OverageDecision::WriteOff, "write_off"},
+};
+constexpr const auto& words_of(OverageDecision) { return kOverageDecisionWords; }
+
 struct Client {
     std::string id;
     std::string name;

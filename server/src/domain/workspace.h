@@ -1,16 +1,27 @@
 #pragma once
 // A workspace's own record and settings, and the request for a sign-in link.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "util/vocabulary.h"
+
 namespace kes::server {
+
+// A demo workspace never reaches the payment provider; a sandbox uses its test mode.
+enum class WorkspaceMode { Demo, Sandbox };
+inline constexpr std::array kWorkspaceModeWords{
+    Word{WorkspaceMode::Demo, "demo"},
+    Word{WorkspaceMode::Sandbox, "sandbox"},
+};
+constexpr const auto& words_of(WorkspaceMode) { return kWorkspaceModeWords; }
 
 struct Workspace {
     std::string id;
     std::string name;
-    std::string mode;
+    WorkspaceMode mode = WorkspaceMode::Sandbox;
     std::string timezone;
     std::int64_t week_start = 1;
     std::int64_t default_rate = 0;

@@ -94,7 +94,7 @@ Outcome<entries::EntryChange> decode_entry_change(const Json& body) {
     c.description = f.optional_text("description", 2000);
     c.reviewed = f.optional_boolean("reviewed");
     c.remove = f.boolean_or("delete", false);
-    if (f.has("overageDecision")) c.overage_decision = f.one_of("overageDecision", {"invoice", "write_off"});
+    if (f.has("overageDecision")) c.overage_decision = f.word<OverageDecision>("overageDecision");
     c.split_seconds = f.nullish_integer("splitSeconds", 1, INT64_MAX);
     c.started_at = f.optional_timestamp("startedAt");
     c.ended_at = f.optional_timestamp("endedAt");

@@ -59,7 +59,7 @@ Paper invoice_paper(const store::InvoiceRow& invoice, const std::vector<store::I
     paper.business = party(invoice.business);
     paper.client = party(invoice.client);
     paper.number = invoices::display_number(invoice);
-    paper.mode = invoice.provider == "demo" ? kDemoNotice : "Stripe sandbox";
+    paper.mode = invoice.provider == Provider::Demo ? kDemoNotice : "Stripe sandbox";
     if (invoice.issuance_state == IssuanceState::Local) paper.draft_mark = kDraftNotice;
 
     const auto& reading_zone = is_time_zone(zone) ? zone : std::string("UTC");

@@ -64,7 +64,7 @@ struct ProviderSettings {
 };
 
 // The provider for an invoice's `provider` value.
-using ProviderFactory = std::function<std::unique_ptr<PaymentProvider>(const std::string& provider)>;
+using ProviderFactory = std::function<std::unique_ptr<PaymentProvider>(Provider provider)>;
 
 [[nodiscard]] ProviderFactory standard_providers(ProviderSettings settings);
 

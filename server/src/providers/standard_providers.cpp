@@ -5,8 +5,8 @@
 namespace kes::server::providers {
 
 ProviderFactory standard_providers(ProviderSettings settings) {
-    return [settings = std::move(settings)](const std::string& provider) -> std::unique_ptr<PaymentProvider> {
-        if (provider == "stripe_test") return std::make_unique<StripeTestProvider>(settings);
+    return [settings = std::move(settings)](Provider provider) -> std::unique_ptr<PaymentProvider> {
+        if (provider == Provider::StripeTest) return std::make_unique<StripeTestProvider>(settings);
         return std::make_unique<DemoProvider>();
     };
 }

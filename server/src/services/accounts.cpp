@@ -219,7 +219,7 @@ Outcome<std::string> onboard(db::Connection& db, const Principal& principal, con
     }
     store::WorkspaceRow w;
     w.name = input.name;
-    w.mode = "sandbox";
+    w.mode = WorkspaceMode::Sandbox;
     w.timezone = input.timezone;
     w.default_rate = input.default_rate;
     w.business_email = input.business_email;

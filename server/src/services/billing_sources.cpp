@@ -36,9 +36,7 @@ std::vector<EligibleSource> eligible(db::Connection& db, const std::string& ws) 
     for (const auto& entry : store::unbilled_reviewed_entries(db, ws)) {
         const auto project = project_by_id.find(entry.project_id);
         if (project == project_by_id.end()) continue;
-        std::optional<std::string_view> decision;
-        if (entry.overage_decision) decision = *entry.overage_decision;
-        const auto charge = billing::time_charge({project->second->model, entry.billable, decision,
+        const auto charge = billing::time_charge({project->second->model, entry.billable, entry.overage_decision,
                                                   entry.ended_at - entry.started_at, entry.covered_seconds, entry.rate},
                                                  workspace->rounding_minutes);
         if (!billing::is_billable_time(charge, entry.reviewed, entry.description)) continue;

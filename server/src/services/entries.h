@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "domain.h"
+#include "domain/work.h"
 #include "db/database.h"
 
 namespace kes::server::entries {
@@ -40,7 +41,7 @@ struct EntryChange {
     std::optional<std::string> description;
     std::optional<bool> reviewed;
     bool remove = false;
-    std::optional<std::string> overage_decision;
+    std::optional<OverageDecision> overage_decision;
     std::optional<std::int64_t> split_seconds;
     std::optional<Seconds> started_at;
     std::optional<Seconds> ended_at;

@@ -98,7 +98,7 @@ std::string payments_csv(db::Connection& db, const std::string& ws) {
             client = i->second.client.name;
         }
         out += csv_row({p.id, p.invoice_id, number, client, std::to_string(p.amount), std::to_string(p.fee),
-                        format_timestamp(p.received_at), p.provider, p.reference});
+                        format_timestamp(p.received_at), std::string(word(p.provider)), p.reference});
     }
     return out;
 }

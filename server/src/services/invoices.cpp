@@ -91,10 +91,8 @@ Outcome<void> choose_time(db::Connection& db, const std::string& ws, const store
         const auto* project = projects.find(entry.project_id);
         if (!project || project->client_id != request.client_id) return invalid(kOtherClient);
         const std::int64_t actual = entry.ended_at - entry.started_at;
-        std::optional<std::string_view> decision;
-        if (entry.overage_decision) decision = *entry.overage_decision;
         const auto charge = billing::time_charge(
-            {project->model, entry.billable, decision, actual, entry.covered_seconds, entry.rate},
+            {project->model, entry.billable, entry.overage_decision, actual, entry.covered_seconds, entry.rate},
             workspace.rounding_minutes);
         if (!billing::is_billable_time(charge, entry.reviewed, entry.description)) {
             return conflict("Only reviewed hourly work with a description can be billed.");
@@ -245,7 +243,7 @@ Outcome<std::string> create_draft(db::Connection& db, const std::string& ws, con
     store::InvoiceRow invoice;
     invoice.id = new_uuid();
     invoice.client_id = client->id;
-    invoice.provider = workspace->mode == "demo" ? "demo" : "stripe_test";
+    invoice.provider = workspace->mode == WorkspaceMode::Demo ? Provider::Demo : Provider::StripeTest;
     invoice.group_by = group_by_name(request.group_by);
     // Due at noon UTC of the day the client's terms end, as the edit dialog sets it.
     invoice.due_at = (today + client->payment_terms) * 86400 + 12 * 3600;

@@ -21,7 +21,7 @@ Outcome<void> record_external(db::Connection& db, const std::string& ws, const s
     }
     store::PaymentRow payment;
     payment.amount = billing::amount_due(invoice->total, invoice->paid_amount);
-    payment.provider = "external";
+    payment.provider = Provider::External;
     payment.reference = reference;
     payment.received_at = now;
     if (auto ok = collections::record_payment(db, ws, *invoice, payment, now); !ok) return ok;
@@ -33,7 +33,7 @@ Outcome<void> record_external(db::Connection& db, const std::string& ws, const s
 Outcome<void> simulate_consent(db::Connection& db, const std::string& ws, const std::string& client_id, Seconds now) {
     db::Transaction tx(db);
     const auto workspace = store::find_workspace(db, ws);
-    if (!workspace || workspace->mode != "demo") {
+    if (!workspace || workspace->mode != WorkspaceMode::Demo) {
         return conflict("Simulated card consent exists only in the demo workspace.");
     }
     if (!store::find_client(db, ws, client_id)) return not_found("This client was not found.");

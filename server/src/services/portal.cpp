@@ -130,7 +130,7 @@ Outcome<void> demo_pay(db::Connection& db, const std::string& token, const std::
     db::Transaction tx(db);
     auto invoice = linked_invoice(db, *link);
     if (!invoice) return std::unexpected(invoice.error());
-    if (invoice->provider != "demo") return conflict("Simulated payments exist only for demo invoices.");
+    if (invoice->provider != Provider::Demo) return conflict("Simulated payments exist only for demo invoices.");
     if (billing::amount_due(invoice->total, invoice->paid_amount) == 0) {
         return api_error(409, "NOTHING_DUE", "Nothing is due on this invoice.");
     }
@@ -139,7 +139,7 @@ Outcome<void> demo_pay(db::Connection& db, const std::string& token, const std::
     } else {
         store::PaymentRow payment;
         payment.amount = billing::amount_due(invoice->total, invoice->paid_amount);
-        payment.provider = "demo";
+        payment.provider = Provider::Demo;
         payment.received_at = now;
         if (auto ok = collections::record_payment(db, link->workspace_id, *invoice, payment, now); !ok) return ok;
     }

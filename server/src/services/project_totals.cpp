@@ -36,9 +36,7 @@ void apply(db::Connection& db, const std::string& ws, const store::EntryRow& e, 
 }  // namespace
 
 billing::TimeWork time_work(const store::EntryRow& e, BillingModel model) {
-    std::optional<std::string_view> decision;
-    if (e.overage_decision) decision = *e.overage_decision;
-    return {model, e.billable, decision, e.ended_at - e.started_at, e.covered_seconds, e.rate};
+    return {model, e.billable, e.overage_decision, e.ended_at - e.started_at, e.covered_seconds, e.rate};
 }
 
 std::string insert_entry(db::Connection& db, const std::string& ws, const store::EntryRow& e, Seconds now) {

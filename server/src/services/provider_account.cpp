@@ -18,7 +18,7 @@ Outcome<std::optional<store::ProviderAccountRow>> current(db::Connection& db,
     db::Transaction read(db, false);
     const auto workspace = store::find_workspace(db, ws);
     if (!workspace) return not_found("This workspace was not found.");
-    if (workspace->mode == "demo") return conflict("Demo mode never calls Stripe.");
+    if (workspace->mode == WorkspaceMode::Demo) return conflict("Demo mode never calls Stripe.");
     if (!settings.configured()) {
         return api_error(503, "PROVIDER_NOT_CONFIGURED",
                          "Stripe sandbox keys are not configured on this server. See docs/STRIPE.md.");

@@ -336,7 +336,7 @@ Outcome<std::shared_ptr<const SnapshotPieces>> read_lasting_pieces(db::Connectio
     const auto billing = read_billing_records(db, ws);
 
     JsonWriter w;
-    w.begin_object().field("mode", workspace->mode).key("serverTime");
+    w.begin_object().field("mode", word(workspace->mode)).key("serverTime");
     kept->pieces[0] = w.split();
     w.key("user");
     kept->pieces[1] = w.split();

@@ -45,7 +45,7 @@ struct DemoSession {
 std::string seed_demo_workspace(db::Connection& db, Seconds now) {
     store::WorkspaceRow w;
     w.name = "Northwind Studio";
-    w.mode = "demo";
+    w.mode = WorkspaceMode::Demo;
     w.timezone = "America/New_York";
     w.default_rate = 15000;
     w.target_rate = 14000;

@@ -25,7 +25,7 @@ struct EntryRow {
     std::int64_t rate = 0;
     bool reviewed = false;
     bool overlap = false;
-    std::optional<std::string> overage_decision;
+    std::optional<OverageDecision> overage_decision;
     std::int64_t covered_seconds = 0;
     std::optional<std::string> invoice_id;
     std::int64_t version = 1;
