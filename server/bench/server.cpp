@@ -93,7 +93,7 @@ void seed_billing(db::Connection& db, const std::string& workspace, const std::v
     }
     for (int i = 0; i < kAgreements; ++i) {
         const auto project = projects[static_cast<std::size_t>(i * 4 % kProjects + 3)];  // support projects
-        (void)agreements::create(db, workspace, {project, 150000, "monthly", now / 86400 - 365, "UTC"}, now);
+        (void)agreements::create(db, workspace, {project, 150000, Frequency::Monthly, now / 86400 - 365, "UTC"}, now);
     }
 }
 

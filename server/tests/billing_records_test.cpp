@@ -213,7 +213,7 @@ TEST(SupportSchedules, PeriodsFollowTheLocalCalendarThroughDowntimePausesAndNewT
     const auto schedule = [&](const std::string& id) { return find_by_id(b.snapshot()["agreements"], id); };
 
     // Created in January for an anchor on 31 October: the missed months are generated at once.
-    const auto id = agreements::create(db, ws, {support, 150'000, "monthly", *parse_date("2026-10-31"), "America/New_York"},
+    const auto id = agreements::create(db, ws, {support, 150'000, Frequency::Monthly, *parse_date("2026-10-31"), "America/New_York"},
                                        at("2027-01-15T12:00:00Z"));
     ASSERT_TRUE(id) << id.error().message;
     EXPECT_EQ(periods().size(), 3u);
@@ -257,7 +257,7 @@ TEST(SupportSchedules, PeriodsFollowTheLocalCalendarThroughDowntimePausesAndNewT
     EXPECT_TRUE(schedule(*id)["next_dates"].empty());
 
     // Cancelling is final; completing a project pauses its schedules.
-    const auto other = agreements::create(db, ws, {support, 1'000, "weekly", *parse_date("2027-06-07"), "UTC"},
+    const auto other = agreements::create(db, ws, {support, 1'000, Frequency::Weekly, *parse_date("2027-06-07"), "UTC"},
                                           at("2027-06-01T12:00:00Z"));
     ASSERT_TRUE(other);
     ASSERT_TRUE(work::set_project_status(db, ws, support, ProjectStatus::Completed));

@@ -15,14 +15,6 @@ std::int64_t days_of(const date::year_month_day& ymd) { return date::sys_days{ym
 
 }  // namespace
 
-std::optional<Frequency> parse_frequency(std::string_view text) {
-    if (text == "monthly") return Frequency::Monthly;
-    if (text == "weekly") return Frequency::Weekly;
-    return std::nullopt;
-}
-
-std::string_view frequency_name(Frequency frequency) { return frequency == Frequency::Weekly ? "weekly" : "monthly"; }
-
 std::int64_t billing_date(std::int64_t anchor, Frequency frequency, std::int64_t index) {
     if (frequency == Frequency::Weekly) return anchor + 7 * index;
     const auto start = civil(anchor);

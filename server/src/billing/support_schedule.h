@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "domain/agreements.h"
+
 namespace kes::server::billing {
 
-enum class Frequency { Monthly, Weekly };
-[[nodiscard]] std::optional<Frequency> parse_frequency(std::string_view text);
-[[nodiscard]] std::string_view frequency_name(Frequency frequency);
+using Frequency = kes::server::Frequency;
 
 // Billing date `index` (0 is the anchor). Monthly dates keep the anchor's day
 // of the month, clamped to the last day of shorter months (31 January, 28 or 29

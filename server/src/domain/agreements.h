@@ -20,12 +20,20 @@ inline constexpr std::array kAgreementStatusWords{
 };
 constexpr const auto& words_of(AgreementStatus) { return kAgreementStatusWords; }
 
+// How often an agreement bills: on the anchor's day of each month, or every seven days.
+enum class Frequency { Monthly, Weekly };
+inline constexpr std::array kFrequencyWords{
+    Word{Frequency::Monthly, "monthly"},
+    Word{Frequency::Weekly, "weekly"},
+};
+constexpr const auto& words_of(Frequency) { return kFrequencyWords; }
+
 // A recurring support agreement: a fee billed each period of its schedule.
 struct Agreement {
     std::string id;
     std::string project_id;
     std::int64_t fee = 0;
-    std::string frequency;  // "monthly" or "weekly"
+    Frequency frequency = Frequency::Monthly;
     std::string anchor;  // the first billing date
     std::string timezone;
     AgreementStatus status = AgreementStatus::Active;

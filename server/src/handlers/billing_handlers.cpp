@@ -72,7 +72,7 @@ Outcome<agreements::NewAgreement> decode_new_agreement(const Json& body) {
     agreements::NewAgreement a;
     a.project_id = f.uuid("projectId");
     a.fee = f.money("fee");
-    a.frequency = f.one_of("frequency", {"monthly", "weekly"});
+    a.frequency = f.word<Frequency>("frequency");
     a.anchor = f.date("anchor");
     a.timezone = f.text("timezone", 64);
     if (f.ok() && !is_time_zone(a.timezone)) f.fail("Choose a valid IANA time zone");

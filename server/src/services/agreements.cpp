@@ -20,7 +20,7 @@ struct Schedule {
 
     explicit Schedule(const store::AgreementRow& a)
         : anchor(parse_date(a.anchor).value_or(0)),
-          frequency(billing::parse_frequency(a.frequency).value_or(billing::Frequency::Monthly)),
+          frequency(a.frequency),
           terms{a.fee, a.next_fee, day_of(a.next_fee_from), day_of(a.end_date)} {}
 
     [[nodiscard]] std::int64_t date(std::int64_t index) const { return billing::billing_date(anchor, frequency, index); }

@@ -20,7 +20,7 @@ inline constexpr std::size_t kPeriodsPerLook = 120;
 struct NewAgreement {
     std::string project_id;
     std::int64_t fee = 0;
-    std::string frequency;  // "monthly" or "weekly"
+    Frequency frequency = Frequency::Monthly;
     std::int64_t anchor = 0;  // the first billing date
     std::string timezone;  // a valid zone name
 };

@@ -68,7 +68,7 @@ void seed_demo_billing(db::Connection& db, const std::string& ws, Seconds now) {
 
     // Monthly support since the start of the month before last: its missed periods are caught up.
     const auto agreement = agreements::create(
-        db, ws, {support->id, support->fee, "monthly", month_start_before(today, 2), workspace->timezone}, now);
+        db, ws, {support->id, support->fee, Frequency::Monthly, month_start_before(today, 2), workspace->timezone}, now);
     (void)agreement;
 
     // A draft for the dashboard's reviewed work, and one for the ready milestone, marked for review.

@@ -271,7 +271,7 @@ void write_billing_records(JsonWriter& w, db::Connection& db, const std::string&
             .field("project_id", a.project_id)
             .field("project_name", name_of(projects, a.project_id))
             .field("fee", a.fee)
-            .field("frequency", a.frequency)
+            .field("frequency", word(a.frequency))
             .field("timezone", a.timezone)
             .key("next_dates")
             .begin_array();
