@@ -31,7 +31,8 @@ for file in /usr/bin/kestrum-server /usr/bin/kes /usr/lib/kestrum/kestrum /usr/l
             /etc/default/kestrum-server /etc/kestrum/workspace.env /usr/lib/kestrum/kes /usr/lib/kestrum/launcher \
             /usr/share/man/man1/kestrum.1.gz /usr/share/man/man1/kes.1.gz /usr/share/man/man8/kestrum-server.8.gz \
             /usr/share/bash-completion/completions/kes /usr/share/zsh/vendor-completions/_kes \
-            /usr/share/doc/kestrum/copyright /usr/share/doc/kestrum/changelog.gz; do
+            /usr/share/doc/kestrum/copyright /usr/share/doc/kestrum/changelog.gz \
+            /usr/lib/systemd/system/kestrum-server@.service /usr/share/doc/kestrum/examples/nginx-kestrum.conf; do
   grep -qx "$file" <<<"$contents" || problem "$file is missing"
 done
 for size in 16 24 32 48 64 128 256; do
@@ -55,10 +56,13 @@ appstreamcli validate --no-net "$unpacked/usr/share/metainfo/com.kestrum.desktop
 units="$scratch/units"
 mkdir -p "$units/usr/lib/systemd/system" "$units/usr/bin"
 cp -a /lib/systemd/system/. "$units/usr/lib/systemd/system/"
-cp "$unpacked/usr/lib/systemd/system/kestrum-server.service" "$units/usr/lib/systemd/system/"
-cp "$unpacked/usr/bin/kestrum-server" "$units/usr/bin/"
-verdict=$(systemd-analyze verify --man=no --root="$units" /usr/lib/systemd/system/kestrum-server.service 2>&1) &&
-  [ -z "$verdict" ] || problem "systemd-analyze verify: $verdict"
+cp "$unpacked/usr/lib/systemd/system/kestrum-server.service" "$unpacked/usr/lib/systemd/system/kestrum-server@.service" \
+  "$units/usr/lib/systemd/system/"
+cp "$unpacked/usr/bin/kestrum-server" /usr/bin/env "$units/usr/bin/"
+for unit in kestrum-server.service kestrum-server@3001.service; do
+  verdict=$(systemd-analyze verify --man=no --root="$units" "/usr/lib/systemd/system/$unit" 2>&1) &&
+    [ -z "$verdict" ] || problem "systemd-analyze verify $unit: $verdict"
+done
 "$unpacked/usr/lib/kestrum/kes" --help | grep -q '^Usage: kes <command>' || problem "kes does not start"
 "$unpacked/usr/bin/kestrum-server" --help >/dev/null || problem "kestrum-server does not start"
 # --version answers without a display, so it opens no window.
