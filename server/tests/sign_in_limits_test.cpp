@@ -1,49 +1,62 @@
-// Caps on sign-in links and demo workspaces: per key in a sliding window, and
-// through the real server with the wait named in the refusal.
+// Caps on sign-in links, demo workspaces and guessed portal links: the sliding
+// window rule, the refusals through the real server, and counts shared by two
+// servers on one database.
 
 #include <gtest/gtest.h>
 
-#include "app/attempt_limiter.h"
+#include <future>
+#include <vector>
+
+#include "auth/attempt_limit.h"
 #include "test_server.h"
 
 namespace kes::server::testing {
 namespace {
 
-TEST(AttemptLimiter, AllowsTheLimitInAnyWindowAndNamesTheWait) {
-    AttemptLimiter limiter(2, 100);
-    struct Step {
-        const char* key;
-        Seconds at;
+TEST(AttemptLimit, AllowsTheLimitInAnyWindowAndNamesTheWait) {
+    const AttemptLimit limit{2, 100};
+    struct Case {
+        std::vector<AttemptsAt> recent;
+        Seconds now;
         std::optional<Seconds> wait;
+        const char* why;
     };
-    const Step steps[] = {
-        {"a", 0, std::nullopt},
-        {"a", 10, std::nullopt},
-        {"a", 20, 80},            // the attempt at 0 leaves the window at 100
-        {"b", 20, std::nullopt},  // keys are counted apart
-        {"a", 99, 1},
-        {"a", 100, std::nullopt},  // a refused attempt was not counted
-        {"a", 105, 5},
+    const Case cases[] = {
+        {{}, 0, std::nullopt, "nothing counted yet"},
+        {{{0, 1}}, 10, std::nullopt, "below the limit"},
+        {{{0, 1}, {10, 1}}, 20, 80, "the attempt at 0 leaves the window at 100"},
+        {{{0, 1}, {10, 1}}, 99, 1, "one second before it leaves"},
+        {{{0, 1}, {10, 1}}, 100, std::nullopt, "an attempt exactly one window old no longer counts"},
+        {{{0, 2}}, 50, 50, "two attempts in one second leave together"},
+        {{{0, 1}, {10, 1}, {20, 1}}, 30, 80, "over the limit: the two oldest must leave"},
+        {{{-80, 5}, {10, 1}}, 20, std::nullopt, "attempts that left the window are ignored"},
     };
-    for (const auto& s : steps) EXPECT_EQ(limiter.attempt(s.key, s.at), s.wait) << s.key << " at " << s.at;
+    for (const auto& c : cases) EXPECT_EQ(wait_before_attempt(c.recent, limit, c.now), c.wait) << c.why;
 }
 
-TEST(AttemptLimiter, WaitsAreNamedInWholeMinutesRoundedUp) {
+TEST(AttemptLimit, WaitsAreNamedInWholeMinutesRoundedUp) {
     const std::pair<Seconds, const char*> cases[] = {{1, "1 minute"}, {60, "1 minute"}, {61, "2 minutes"}, {3600, "60 minutes"}};
     for (const auto& [seconds, text] : cases) EXPECT_EQ(retry_wait_text(seconds), text) << seconds;
 }
 
+Response ask_link(TestServer& server, const std::string& email) {
+    return server.post("/api/auth/sign-in/magic-link", {{"email", email}, {"callbackURL", "/today"}});
+}
+
 TEST(SignInLimits, LinksAreCappedPerAddressAndDemosPerClient) {
     TestServer server;
-    const auto ask = [&](const std::string& email) {
-        return server.post("/api/auth/sign-in/magic-link", {{"email", email}, {"callbackURL", "/today"}});
-    };
-    for (int i = 0; i < 5; ++i) ASSERT_EQ(ask("busy@example.com").status, 200) << i;
-    const auto refused = ask("Busy@Example.com");
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(ask_link(server, "busy@example.com").status, 200) << i;
+    const auto refused = ask_link(server, "Busy@Example.com");
     EXPECT_EQ(refused.status, 429);
     EXPECT_EQ(refused.code(), "RATE_LIMITED");
     EXPECT_EQ(refused.message(), "Too many sign-in links were asked for this e-mail address. Try again in 60 minutes.");
-    EXPECT_EQ(ask("other@example.com").status, 200) << "another address is not held back";
+    EXPECT_EQ(ask_link(server, "other@example.com").status, 200) << "another address is not held back";
+
+    // The refusal for the e-mail address counted against neither cap, so this
+    // client has 14 of its 20 links left.
+    for (int i = 0; i < 14; ++i) ASSERT_EQ(ask_link(server, "u" + std::to_string(i) + "@example.com").status, 200) << i;
+    EXPECT_EQ(ask_link(server, "last@example.com").message(),
+              "Too many sign-in links were asked for from this address. Try again in 60 minutes.");
 
     int opened = 0;
     Response demo;
@@ -53,7 +66,54 @@ TEST(SignInLimits, LinksAreCappedPerAddressAndDemosPerClient) {
     }
     EXPECT_EQ(opened, 30);
     EXPECT_EQ(demo.status, 429);
-    EXPECT_NE(demo.message().find("Try again in 60 minutes."), std::string::npos) << demo.text;
+    EXPECT_EQ(demo.message(), "Too many demo workspaces were opened from this address. Try again in 60 minutes.");
+}
+
+// Two servers on one data folder, as two instances behind a load balancer.
+struct TwoServers {
+    TestServer a;
+    TestServer b{true, "", {}, {}, [this](Options& o) { o.data_dir = a.app().options().data_dir; }};
+    TestServer& at(int i) { return i % 2 ? b : a; }
+};
+
+TEST(SharedLimits, TwoServersOnOneDatabaseCountTheSameAttempts) {
+    TwoServers servers;
+    int opened = 0;
+    Response demo;
+    for (; opened < 100; ++opened) {
+        demo = servers.at(opened).post("/api/demo/sign-in", Json::object());
+        if (demo.status != 200) break;
+    }
+    EXPECT_EQ(opened, 30) << "demo sign-ins split between the servers";
+    EXPECT_EQ(demo.status, 429);
+
+    int guessed = 0;
+    Response guess;
+    for (; guessed < 100; ++guessed) {
+        const auto token = std::string(43, static_cast<char>('a' + guessed % 26));
+        Call anonymous;
+        anonymous.origin = "";
+        guess = servers.at(guessed).get("/api/portal/" + token, anonymous);
+        if (guess.status != 404) break;
+    }
+    EXPECT_EQ(guessed, 30) << "portal misses split between the servers";
+    EXPECT_EQ(guess.status, 429);
+}
+
+TEST(SharedLimits, RacingServersNeverBothTakeTheLastAllowedLink) {
+    TwoServers servers;
+    std::vector<std::future<int>> asked;
+    for (int i = 0; i < 12; ++i) {
+        asked.push_back(std::async(std::launch::async,
+                                   [&servers, i] { return ask_link(servers.at(i), "race@example.com").status; }));
+    }
+    int sent = 0;
+    for (auto& status : asked) {
+        const int s = status.get();
+        EXPECT_TRUE(s == 200 || s == 429) << s;
+        sent += s == 200;
+    }
+    EXPECT_EQ(sent, 5);
 }
 
 }  // namespace

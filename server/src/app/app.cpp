@@ -172,7 +172,7 @@ Outcome<Reply> App::serve_api(const HttpRequest& request, const std::string& req
 
     RequestContext ctx{request, std::move(match->params), request_id, caller.principal, std::move(*body), now, db,
                        options_.tls_cert.has_value(), options_, [this](const std::string& text) { log_.line(text); },
-                       sign_in_limits_, mailer_};
+                       mailer_};
     auto outcome = dispatch(route, ctx);
     if (change) change->finish(outcome, route.secret_reply);
     return outcome;

@@ -12,7 +12,6 @@
 #include "app/issuance_worker.h"
 #include "app/log.h"
 #include "app/options.h"
-#include "app/sign_in_limits.h"
 #include "db/database.h"
 #include "http/message.h"
 #include "http/router.h"
@@ -45,7 +44,6 @@ private:
     std::unique_ptr<db::Pool> pool_;
     Router router_;
     InFlightKeys in_flight_;
-    SignInLimits sign_in_limits_;
     std::unique_ptr<BillingClock> billing_clock_;  // these three last: stopped before the pool goes
     std::unique_ptr<IssuanceWorker> issuance_worker_;
     std::unique_ptr<DigestClock> digest_clock_;

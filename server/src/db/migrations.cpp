@@ -690,9 +690,24 @@ CREATE TABLE digest_days (
 );
 )sql";
 
-constexpr std::array<std::string_view, 9> kMigrations = {kMigration001, kMigration002, kMigration003,
-                                                         kMigration004, kMigration005, kMigration006,
-                                                         kMigration007, kMigration008, kMigration009};
+// Sign-in links and demo workspaces asked for, per caller and second, so that
+// every server on the database counts against the same caps; the age indexes
+// let each counted attempt sweep what left the window without a table scan.
+constexpr std::string_view kMigration010 = R"sql(
+CREATE TABLE limited_attempts (
+  kind TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  attempted_at INTEGER NOT NULL,
+  attempts INTEGER NOT NULL,
+  PRIMARY KEY (kind, subject, attempted_at)
+);
+CREATE INDEX limited_attempts_age ON limited_attempts(kind, attempted_at);
+CREATE INDEX portal_misses_window ON portal_misses(window_start);
+)sql";
+
+constexpr std::array<std::string_view, 10> kMigrations = {kMigration001, kMigration002, kMigration003, kMigration004,
+                                                          kMigration005, kMigration006, kMigration007, kMigration008,
+                                                          kMigration009, kMigration010};
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
-// The stored kinds of a sign-in credential.
+// The stored kinds of a sign-in credential, and of the sign-in attempts that
+// are capped per caller.
 
 #include <array>
 
@@ -23,5 +24,15 @@ inline constexpr std::array kDeviceKindWords{
     Word{DeviceKind::Cli, "cli"},
 };
 constexpr const auto& words_of(DeviceKind) { return kDeviceKindWords; }
+
+// What a capped attempt is counted against: a sign-in link per e-mail address
+// and per client address, a demo workspace per client address.
+enum class LimitedAttempt { LinkForEmail, LinkFromAddress, DemoFromAddress };
+inline constexpr std::array kLimitedAttemptWords{
+    Word{LimitedAttempt::LinkForEmail, "link_for_email"},
+    Word{LimitedAttempt::LinkFromAddress, "link_from_address"},
+    Word{LimitedAttempt::DemoFromAddress, "demo_from_address"},
+};
+constexpr const auto& words_of(LimitedAttempt) { return kLimitedAttemptWords; }
 
 }  // namespace kes::server

@@ -7,6 +7,7 @@
 #include "http/fields.h"
 #include "services/accounts.h"
 #include "services/deliveries.h"
+#include "services/sign_in_limits.h"
 
 namespace kes::server {
 namespace {
@@ -72,16 +73,12 @@ Outcome<Reply> session(RequestContext& ctx) {
                        {"workspaceId", ctx.principal->workspace_id ? Json(*ctx.principal->workspace_id) : Json()}});
 }
 
-std::unexpected<ApiError> too_many(const std::string& what, Seconds wait) {
-    return api_error(429, "RATE_LIMITED", what + " Try again in " + retry_wait_text(wait) + ".");
-}
-
 Outcome<Reply> demo_sign_in(RequestContext& ctx) {
     if (!ctx.options.demo) {
         return api_error(403, "DEMO_DISABLED", "The demo workspace is not offered by this server.");
     }
-    if (const auto wait = ctx.sign_in_limits.demos_per_client.attempt(ctx.client_address(), ctx.now)) {
-        return too_many("Too many demo workspaces were opened from this address.", *wait);
+    if (auto ok = sign_in_limits::count_demo_sign_in(ctx.db, ctx.client_address(), ctx.now); !ok) {
+        return std::unexpected(ok.error());
     }
     const auto result = accounts::demo_sign_in(ctx.db, ctx.now);
     Reply reply = json_reply({{"token", result.device_token}});
@@ -103,11 +100,8 @@ Outcome<Reply> social_sign_in(RequestContext&) {
 Outcome<Reply> magic_link(RequestContext& ctx) {
     const auto link = decode_sign_in_link(ctx.body);
     if (!link) return std::unexpected(link.error());
-    if (const auto wait = ctx.sign_in_limits.links_per_client.attempt(ctx.client_address(), ctx.now)) {
-        return too_many("Too many sign-in links were asked for from this address.", *wait);
-    }
-    if (const auto wait = ctx.sign_in_limits.links_per_email.attempt(link->email, ctx.now)) {
-        return too_many("Too many sign-in links were asked for this e-mail address.", *wait);
+    if (auto ok = sign_in_limits::count_sign_in_link(ctx.db, link->email, ctx.client_address(), ctx.now); !ok) {
+        return std::unexpected(ok.error());
     }
     const auto issued = accounts::create_sign_in_link(ctx.db, *link, ctx.now);
     const auto url = ctx.options.app_url + "/api/auth/magic-link/verify?token=" + issued.token;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/options.h"
-#include "app/sign_in_limits.h"
 #include "db/database.h"
 #include "domain.h"
 #include "http/message.h"
@@ -42,7 +41,6 @@ struct RequestContext {
     bool secure = false;  // served over TLS
     const Options& options;
     std::function<void(const std::string&)> log;  // one line to the server log
-    SignInLimits& sign_in_limits;
     const mail::Mailer& mail;
 
     [[nodiscard]] const std::string& workspace() const { return *principal->workspace_id; }

@@ -155,7 +155,7 @@ std::vector<ProjectCash> project_cash(db::Connection& db, const std::string& ws)
 std::int64_t next_invoice_sequence(db::Connection& db, const std::string& ws) {
     auto cur = db.query(
         "INSERT INTO invoice_counters (workspace_id, last_number) VALUES (?, 1) "
-        "ON CONFLICT (workspace_id) DO UPDATE SET last_number = last_number + 1 RETURNING last_number",
+        "ON CONFLICT (workspace_id) DO UPDATE SET last_number = invoice_counters.last_number + 1 RETURNING last_number",
         ws);
     std::int64_t number = 0;
     while (cur.next()) number = cur.get<std::int64_t>(0);
@@ -262,7 +262,7 @@ std::int64_t portal_misses(db::Connection& db, const std::string& address, Secon
 void add_portal_miss(db::Connection& db, const std::string& address, Seconds window_start) {
     db.exec("DELETE FROM portal_misses WHERE window_start < ?", window_start);
     db.exec("INSERT INTO portal_misses (address, window_start, count) VALUES (?, ?, 1) "
-            "ON CONFLICT (address, window_start) DO UPDATE SET count = count + 1",
+            "ON CONFLICT (address, window_start) DO UPDATE SET count = portal_misses.count + 1",
             address, window_start);
 }
 
