@@ -31,6 +31,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrum-server: %s\n%s", options.error().c_str(), kes::server::usage().c_str());
         return 2;
     }
+    if (options->backup_to && options->database_url) {
+        // A PostgreSQL database is copied with its own tool, which takes a
+        // consistent dump while instances keep serving.
+        std::fputs("kestrum-server: --backup copies the SQLite file only. Back up a PostgreSQL database with "
+                   "pg_dump (see DEPLOY.md: \"Backups\").\n",
+                   stderr);
+        return 2;
+    }
     if (options->backup_to) {
         // A copy of the live database; the server may keep running meanwhile.
         if (auto done = kes::server::db::backup(kes::server::database_file(*options), *options->backup_to); !done) {
@@ -62,8 +70,10 @@ int main(int argc, char** argv) {
         });
         watcher.detach();
         const char* scheme = options->tls_cert ? "https" : "http";
+        // The database is named by its engine only: a URL may carry a user and host worth keeping out of logs.
+        const std::string data = options->database_url ? "PostgreSQL" : options->data_dir.string();
         std::fprintf(stderr, "kestrum-server: listening on %s://%s:%d (app %s, data %s%s)\n", scheme,
-                     options->listen.c_str(), *port, options->app_url.c_str(), options->data_dir.c_str(),
+                     options->listen.c_str(), *port, options->app_url.c_str(), data.c_str(),
                      options->demo ? ", demo on" : "");
         std::fprintf(stderr, "kestrum-server: %s\n", app.mailer().describe().c_str());
         const bool ok = server.run();

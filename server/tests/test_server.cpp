@@ -9,6 +9,7 @@ TestServer::TestServer(bool demo, std::string ui_dir, providers::ProviderSetting
     Options options;
     options.port = 0;
     options.data_dir = dir_.path() / "data";
+    options.database_url = database_.url();
     options.app_url = app_url_;
     options.ui_dir = ui_dir.empty() ? (dir_.path() / "no-ui").string() : ui_dir;
     options.demo = demo;

@@ -1,6 +1,7 @@
 #pragma once
 // A real kestrum-server in-process on 127.0.0.1 with an ephemeral port and a
-// temporary data folder, plus a small JSON client for it.
+// temporary data folder (or a fresh PostgreSQL database, see test_database.h),
+// plus a small JSON client for it.
 
 #include <httplib.h>
 
@@ -15,6 +16,7 @@
 #include "app/app.h"
 #include "http/http_server.h"
 #include "temp_dir.h"
+#include "test_database.h"
 
 namespace kes::server::testing {
 
@@ -82,6 +84,7 @@ public:
 
 private:
     kes::testing::TempDir dir_;
+    TestDatabase database_;  // before the app, which it outlives
     std::string app_url_ = "http://localhost:1420";
     std::unique_ptr<App> app_;
     std::unique_ptr<HttpServer> server_;

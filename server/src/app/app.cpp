@@ -37,6 +37,14 @@ std::unexpected<ApiError> server_failure() {
     return api_error(500, "INTERNAL", "Something went wrong on the server. Try again in a moment.");
 }
 
+std::unexpected<ApiError> database_unavailable() {
+    return api_error(503, "DATABASE_UNAVAILABLE", "The workspace database cannot be reached. Try again in a moment.");
+}
+
+// Runs a request whose transactions clashed with another's again, a few times:
+// a clash means another change won, and the request's reads were stale.
+constexpr int kConflictAttempts = 5;
+
 Seconds unix_now() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -106,15 +114,17 @@ App::App(Options options)
     : options_(std::move(options)),
       log_(options_.quiet),
       mailer_(options_.smtp, [this](const std::string& text) { log_.line(text); }) {
-    std::filesystem::create_directories(options_.data_dir);
-    std::filesystem::permissions(options_.data_dir, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
-    const auto file = database_file(options_);
+    const auto location = database_location(options_);
+    if (location.engine == db::EngineKind::sqlite) {
+        std::filesystem::create_directories(options_.data_dir);
+        std::filesystem::permissions(options_.data_dir, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+    }
     {
-        db::Connection conn(file);
+        db::Connection conn(location);
         db::migrate(conn);
     }
-    pool_ = std::make_unique<db::Pool>(file, kPoolSize);
+    pool_ = std::make_unique<db::Pool>(location, kPoolSize);
     add_all_routes(router_);
     billing_clock_ = std::make_unique<BillingClock>(*pool_, log_);
     issuance_worker_ = std::make_unique<IssuanceWorker>(*pool_, log_, mailer_,
@@ -133,6 +143,9 @@ void App::handle(const HttpRequest& request, HttpResponse& response) {
     Outcome<Reply> outcome = server_failure();
     try {
         outcome = api ? serve_api(request, request_id) : serve_static(request);
+    } catch (const db::Unavailable& e) {
+        log_.line("error " + request_id + " " + e.what());
+        outcome = database_unavailable();
     } catch (const std::exception& e) {
         log_.line("error " + request_id + " " + e.what());
     }
@@ -150,9 +163,20 @@ Outcome<Reply> App::serve_api(const HttpRequest& request, const std::string& req
     const Seconds now = unix_now();
     auto match = find_route(router_, request.method, request.path);
     if (!match) return std::unexpected(match.error());
-    const Route& route = *match->route;
     auto lease = pool_->acquire();
-    db::Connection& db = *lease;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return serve_route(request, request_id, *match, *lease, now);
+        } catch (const db::Conflict&) {
+            if (attempt == kConflictAttempts) throw;
+            lease->reset_for_reuse();
+        }
+    }
+}
+
+Outcome<Reply> App::serve_route(const HttpRequest& request, const std::string& request_id, RouteMatch match,
+                                db::Connection& db, Seconds now) {
+    const Route& route = *match.route;
 
     const Caller caller = authenticate(db, request, now);
     if (auto ok = check_access(route, caller); !ok) return std::unexpected(ok.error());
@@ -170,7 +194,7 @@ Outcome<Reply> App::serve_api(const HttpRequest& request, const std::string& req
         if (*replay) return std::move(**replay);
     }
 
-    RequestContext ctx{request, std::move(match->params), request_id, caller.principal, std::move(*body), now, db,
+    RequestContext ctx{request, std::move(match.params), request_id, caller.principal, std::move(*body), now, db,
                        options_.tls_cert.has_value(), options_, [this](const std::string& text) { log_.line(text); },
                        mailer_};
     auto outcome = dispatch(route, ctx);

@@ -35,6 +35,9 @@ public:
 
 private:
     [[nodiscard]] Outcome<Reply> serve_api(const HttpRequest& request, const std::string& request_id);
+    // One attempt at an API request on `db` (a clash with another transaction runs it again).
+    [[nodiscard]] Outcome<Reply> serve_route(const HttpRequest& request, const std::string& request_id,
+                                             RouteMatch match, db::Connection& db, Seconds now);
     // The built interface: a file of it, or index.html for the app's own routes.
     [[nodiscard]] Outcome<Reply> serve_static(const HttpRequest& request) const;
 

@@ -1,6 +1,9 @@
 #include "app/options.h"
 
+#include "db/postgres_engine.h"
+
 #include "app/payment_settings.h"
+#include "db/postgres_engine.h"
 #include "http/client_address.h"
 #include "kes/api_rules.h"
 
@@ -34,11 +37,17 @@ std::string usage() {
            "                      [--smtp-url smtp[s]://HOST:PORT --smtp-from ADDR [--smtp-user NAME]]\n"
            "                      [--max-connections N] [--max-connections-per-address N] [--trust-proxy ADDR]...\n"
            "                      [--ai-url https://HOST/v1 --ai-model NAME]\n"
+           "                      [--database postgresql://USER@HOST:PORT/DB]\n"
            "       kestrum-server [--data DIR] --backup FILE\n"
            "       kestrum-server --help | --version\n";
 }
 
 std::filesystem::path database_file(const Options& options) { return options.data_dir / "kestrum.sqlite3"; }
+
+db::Location database_location(const Options& options) {
+    if (options.database_url) return {db::EngineKind::postgres, {}, *options.database_url};
+    return {db::EngineKind::sqlite, database_file(options), {}};
+}
 
 // A name that only starts like a loopback address ("127.0.0.1.example.com")
 // resolves anywhere, so the address must be whole.
@@ -84,7 +93,7 @@ kes::Result<Options> parse_options(const std::vector<std::string>& args) {
                    flag == "--ui" || flag == "--tls-cert" || flag == "--tls-key" || flag == "--payment-settings" ||
                    flag == "--backup" || flag == "--smtp-url" || flag == "--smtp-from" || flag == "--smtp-user" ||
                    flag == "--max-connections" || flag == "--max-connections-per-address" ||
-                   flag == "--trust-proxy" || flag == "--ai-url" || flag == "--ai-model") {
+                   flag == "--trust-proxy" || flag == "--ai-url" || flag == "--ai-model" || flag == "--database") {
             auto v = value();
             if (!v) return kes::fail(v.error());
             if (flag == "--listen") {
@@ -98,6 +107,8 @@ kes::Result<Options> parse_options(const std::vector<std::string>& args) {
                 options.port = port;
             } else if (flag == "--data") {
                 options.data_dir = *v;
+            } else if (flag == "--database") {
+                options.database_url = *v;
             } else if (flag == "--app-url") {
                 if (!v->starts_with("http://") && !v->starts_with("https://")) {
                     return kes::fail("The app URL must start with http:// or https://.");
@@ -139,6 +150,14 @@ kes::Result<Options> parse_options(const std::vector<std::string>& args) {
         } else {
             return kes::fail("Unknown option " + flag + ".");
         }
+    }
+    if (!options.database_url) {
+        if (const char* url = std::getenv("KESTRUM_DATABASE_URL"); url != nullptr && *url != '\0') {
+            options.database_url = url;
+        }
+    }
+    if (options.database_url) {
+        if (auto ok = db::check_database_url(*options.database_url); !ok) return kes::fail(ok.error());
     }
     if (options.smtp) {
         if (!options.smtp->url.starts_with("smtp://") && !options.smtp->url.starts_with("smtps://")) {

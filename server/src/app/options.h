@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ai/chat_client.h"
+#include "db/engine.h"
 #include "kes/result.h"
 #include "mail/mailer.h"
 #include "providers/payment_provider.h"
@@ -24,6 +25,10 @@ struct Options {
     std::string listen = "127.0.0.1";
     int port = 3001;  // 0 picks a free port (tests)
     std::filesystem::path data_dir;
+    // --database URL (or KESTRUM_DATABASE_URL): a PostgreSQL database shared by
+    // several instances instead of the SQLite file under data_dir. The password
+    // comes from PGPASSWORD or a libpq password file, never from the URL.
+    std::optional<std::string> database_url;
     // The origin of the pages that call the server; without --app-url, the
     // server's own address (it serves the interface itself).
     std::string app_url;
@@ -58,6 +63,9 @@ struct Options {
 
 // The workspace database inside the data folder.
 [[nodiscard]] std::filesystem::path database_file(const Options& options);
+
+// The database the server keeps: PostgreSQL when given a URL, else that file.
+[[nodiscard]] db::Location database_location(const Options& options);
 
 // The usage text printed by --help and after a bad option.
 [[nodiscard]] std::string usage();

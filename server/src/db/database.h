@@ -1,14 +1,13 @@
 #pragma once
-// SQLite storage primitives. Every statement is prepared once per connection
-// (cached by its text) and every value is bound, never spliced into SQL.
-// A Connection is used by one thread at a time; the Pool hands connections to
-// request threads. Failures of SQLite surface as StorageError exceptions, which
-// the HTTP layer turns into a 500 reply: they mean a broken database or a
-// broken rule, not bad input. The one expected clash, a unique key already
-// taken, is a value: see Connection::insert. Rows are read through the typed
-// mappers of db/columns.h.
-
-#include <sqlite3.h>
+// Storage primitives over either engine (db/engine.h). Every statement is
+// prepared once per connection (cached by its text) and every value is bound,
+// never spliced into SQL. A Connection is used by one thread at a time; the
+// Pool hands connections to request threads. Failures surface as StorageError
+// exceptions, which the HTTP layer turns into a 500 reply: they mean a broken
+// database or a broken rule, not bad input (a Conflict runs the request again,
+// Unavailable is a 503). The one expected clash, a unique key already taken,
+// is a value: see Connection::insert. Rows are read through the typed mappers
+// of db/columns.h.
 
 #include <condition_variable>
 #include <cstdint>
@@ -28,15 +27,11 @@
 #include <vector>
 
 #include "db/dialect.h"
+#include "db/engine.h"
 #include "db/writer_queue.h"
 #include "util/vocabulary.h"
 
 namespace kes::server::db {
-
-struct StorageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-    int code = 0;
-};
 
 // An insert met a row with the same unique key.
 struct Duplicate {};
@@ -63,16 +58,23 @@ inline constexpr bool is_tuple<std::tuple<T...>> = true;
 // A prepared statement in use: bound, stepped, then reset when it goes out of scope.
 class Cursor {
 public:
-    Cursor(sqlite3_stmt* stmt, Connection& owner) : stmt_(stmt), owner_(&owner) {}
+    explicit Cursor(Statement& stmt) : stmt_(&stmt) {}
     Cursor(const Cursor&) = delete;
     Cursor& operator=(const Cursor&) = delete;
-    Cursor(Cursor&& other) noexcept : stmt_(other.stmt_), owner_(other.owner_) { other.stmt_ = nullptr; }
-    ~Cursor();
+    Cursor(Cursor&& other) noexcept : stmt_(other.stmt_) { other.stmt_ = nullptr; }
+    ~Cursor() {
+        if (stmt_ != nullptr) stmt_->finish();
+    }
 
     // Advances to the next row; false when there is none.
-    bool next();
+    bool next() { return stmt_->next(); }
     // Runs a statement that returns no rows.
-    void run();
+    void run() {
+        while (next()) {
+        }
+    }
+    // Rows the statement changed, once it has run.
+    [[nodiscard]] int changes() const { return stmt_->changes(); }
 
     // Column `col` of the current row as T: std::int64_t, bool, std::string, a
     // stored vocabulary (util/vocabulary.h) or an optional of one (NULL is nullopt). Records are read by their mappers
@@ -119,15 +121,12 @@ private:
         if (const auto value = parse_word<E>(stored)) return *value;
         throw StorageError("Database failure: \"" + stored + "\" is not a word this server stores");
     }
-    // sqlite3_step's result code.
-    int step();
-    [[nodiscard]] bool is_null(int col) const;
-    [[nodiscard]] std::int64_t i64(int col) const;
-    [[nodiscard]] std::string text(int col) const;
-    void assign_text(int col, std::string& out) const;
+    [[nodiscard]] bool is_null(int col) const { return stmt_->is_null(col); }
+    [[nodiscard]] std::int64_t i64(int col) const { return stmt_->integer(col); }
+    [[nodiscard]] std::string text(int col) const { return std::string(stmt_->text(col)); }
+    void assign_text(int col, std::string& out) const { out.assign(stmt_->text(col)); }
 
-    sqlite3_stmt* stmt_;
-    Connection* owner_;
+    Statement* stmt_;
 };
 
 class ChangeWatch;
@@ -136,24 +135,23 @@ class Connection {
 public:
     // `writers` (optional) serialises this process's writers in the order they
     // come, instead of leaving them to SQLite's busy handler. `changes`
-    // (optional) watches the file for the connections that share it.
+    // (optional) watches the database for the connections that share it.
+    explicit Connection(const Location& location, WriterQueue* writers = nullptr, ChangeWatch* changes = nullptr);
+    // A SQLite file.
     explicit Connection(const std::filesystem::path& file, WriterQueue* writers = nullptr,
-                        ChangeWatch* changes = nullptr);
+                        ChangeWatch* changes = nullptr)
+        : Connection(Location{EngineKind::sqlite, file, {}}, writers, changes) {}
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
     // Prepares (or reuses) `sql` and binds `args` in order. An argument is an
     // integer, a flag, text, a stored vocabulary (bound as its word), an IdList,
-    // nullptr,
-    // an optional of one, or a tuple of them
-    // (a record's Columns::values), which fills one placeholder per element.
+    // nullptr, an optional of one, or a tuple of them (a record's
+    // Columns::values), which fills one placeholder per element.
     template <class... Args>
     Cursor query(std::string_view sql, const Args&... args) {
-        sqlite3_stmt* stmt = prepare(sql);
-        [[maybe_unused]] int index = 1;  // unused by a statement without placeholders
-        (bind(stmt, index, args), ...);
-        return Cursor(stmt, *this);
+        return Cursor(start(sql, StatementUse::plain, args...));
     }
 
     // Runs a statement without rows; returns the number of changed rows.
@@ -161,15 +159,17 @@ public:
     int exec(std::string_view sql, const Args&... args) {
         auto cursor = query(sql, args...);
         cursor.run();
-        return sqlite3_changes(handle_);
+        return cursor.changes();
     }
 
-    // Runs an INSERT whose row may already exist: a clash on a unique or
-    // primary key comes back as Duplicate, with nothing written.
+    // Runs an INSERT … VALUES whose row may already exist: a clash on a unique
+    // or primary key comes back as Duplicate, with nothing written.
     template <class... Args>
     [[nodiscard]] std::expected<void, Duplicate> insert(std::string_view sql, const Args&... args) {
-        auto cursor = query(sql, args...);
-        return finish_insert(cursor);
+        Statement& stmt = start(sql, StatementUse::insert, args...);
+        const Cursor cursor(stmt);
+        if (!stmt.inserted()) return std::unexpected(Duplicate{});
+        return {};
     }
 
     // Runs a script of fixed statements (migrations only; no outside input).
@@ -179,55 +179,61 @@ public:
     // pooled connection never reads an old snapshot. True when something was open.
     bool reset_for_reuse();
 
-    [[nodiscard]] sqlite3* handle() const { return handle_; }
-    [[noreturn]] void raise(int rc) const;
+    [[nodiscard]] EngineKind engine() const { return session_->kind(); }
 
     // The change count of ChangeWatch; none without a watch, as nothing read
     // here can then be known to be current.
     [[nodiscard]] std::optional<std::uint64_t> change_count();
 
 private:
-    sqlite3_stmt* prepare(std::string_view sql);
+    template <class... Args>
+    Statement& start(std::string_view sql, StatementUse use, const Args&... args) {
+        values_.clear();
+        owned_.clear();
+        (add(args), ...);
+        Statement& stmt = prepare(sql, use);
+        stmt.start(values_);
+        return stmt;
+    }
+    Statement& prepare(std::string_view sql, StatementUse use);
 
-    // Binds `value` to placeholder `index` and moves `index` past what it filled.
+    // Adds `value` for the next placeholder(s).
     template <class T>
-    void bind(sqlite3_stmt* stmt, int& index, const T& value) {
+    void add(const T& value) {
         if constexpr (detail::is_tuple<T>) {
-            std::apply([&](const auto&... item) { (bind(stmt, index, item), ...); }, value);
-            return;
+            std::apply([&](const auto&... item) { (add(item), ...); }, value);
         } else if constexpr (detail::is_optional<T>) {
             if (value) {
-                bind(stmt, index, *value);
+                add(*value);
             } else {
-                check(sqlite3_bind_null(stmt, index++));
+                using Inner = typename T::value_type;
+                const bool integer = std::is_integral_v<Inner>;
+                values_.push_back({integer ? Value::Kind::null_integer : Value::Kind::null_text, 0, {}});
             }
         } else if constexpr (std::is_same_v<T, std::nullptr_t>) {
-            check(sqlite3_bind_null(stmt, index++));
+            values_.push_back({Value::Kind::null, 0, {}});
         } else if constexpr (Vocabulary<T>) {
-            bind(stmt, index, word(value));
+            add(word(value));
         } else if constexpr (std::is_same_v<T, IdList>) {
-            bind(stmt, index, dialect::id_list_text(value));
+            add(std::string_view(owned_.emplace_back(dialect::id_list_text(value))));
         } else if constexpr (std::is_integral_v<T>) {
-            check(sqlite3_bind_int64(stmt, index++, static_cast<sqlite3_int64>(value)));
+            values_.push_back({Value::Kind::integer, static_cast<std::int64_t>(value), {}});
         } else {
-            const std::string_view text(value);
-            check(sqlite3_bind_text(stmt, index++, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+            values_.push_back({Value::Kind::text, 0, std::string_view(value)});
         }
     }
-    void check(int rc) const {
-        if (rc != SQLITE_OK) raise(rc);
-    }
-    [[nodiscard]] std::expected<void, Duplicate> finish_insert(Cursor& cursor);
 
-    sqlite3* handle_ = nullptr;
+    std::unique_ptr<Session> session_;
     WriterQueue* writers_ = nullptr;
     ChangeWatch* changes_ = nullptr;
     int depth_ = 0;  // open Transaction objects on this connection
     friend class Transaction;
-    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    std::vector<Value> values_;      // the values of the statement being started
+    std::deque<std::string> owned_;  // text made for them (a deque keeps it in place)
 };
 
-// BEGIN IMMEDIATE (a writer) or BEGIN (a consistent reader) on construction;
+// Opens a writer or a consistent reader on construction (each engine says how:
+// Session::begin_statement);
 // rolls back unless commit() was called. Inside another transaction of the same
 // connection it is a savepoint instead: commit() keeps its work for the outer
 // transaction to commit, and without commit() only its own work is undone.
@@ -247,30 +253,32 @@ private:
     bool done_ = false;
 };
 
-// Notices committed changes to a database file, whoever makes them. It looks
-// through a connection of its own that never writes, so SQLite's data version
-// there moves on every commit of any other connection or process.
+// Notices committed changes to the database, whoever makes them. On SQLite it
+// looks through a connection of its own that never writes, so the data version
+// there moves on every commit of any other connection or process; on
+// PostgreSQL the asking connection's marker (its snapshot) serves.
 class ChangeWatch {
 public:
-    explicit ChangeWatch(const std::filesystem::path& file) : watcher_(file) {}
+    explicit ChangeWatch(const Location& location);
 
     // A number that has moved since any earlier call if a change was committed
     // in between. A result read after taking it is current while it stays.
-    [[nodiscard]] std::uint64_t count();
+    [[nodiscard]] std::uint64_t count(Session& asking);
 
 private:
     std::mutex mutex_;
-    Connection watcher_;
-    std::int64_t seen_version_ = -1;
+    std::unique_ptr<Session> watcher_;
+    std::string seen_;
     std::uint64_t count_ = 0;
 };
 
-// A fixed set of connections to one database file. acquire() blocks until one
-// is free; a returned connection goes to the longest waiting request, so none
+// Up to a fixed number of connections to one database, opened as requests
+// need them. acquire() blocks until one is free; a returned connection goes to the longest waiting request, so none
 // waits behind later ones (condition-variable wake-ups come in no fixed order).
 class Pool {
 public:
-    Pool(std::filesystem::path file, std::size_t size);
+    Pool(const Location& location, std::size_t size);
+    Pool(const std::filesystem::path& file, std::size_t size) : Pool(Location{EngineKind::sqlite, file, {}}, size) {}
 
     class Lease {
     public:
@@ -301,11 +309,14 @@ private:
         std::unique_ptr<Connection> conn;
     };
 
+    Location location_;
+    std::size_t size_;
     std::mutex mutex_;
     WriterQueue writers_;
     ChangeWatch changes_;
     std::deque<Waiter*> waiters_;
     std::vector<std::unique_ptr<Connection>> idle_;
+    std::size_t opened_ = 0;  // connections made so far, at most size_
 };
 
 }  // namespace kes::server::db

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace kes::server::db {
@@ -709,18 +711,54 @@ constexpr std::array<std::string_view, 10> kMigrations = {kMigration001, kMigrat
                                                           kMigration005, kMigration006, kMigration007, kMigration008,
                                                           kMigration009, kMigration010};
 
+// A session-level advisory lock held while migrating (its key is arbitrary but
+// fixed: every instance must ask for the same one).
+class MigrationLock {
+public:
+    explicit MigrationLock(Connection& conn) : conn_(conn) {
+        conn_.query("SELECT pg_advisory_lock(?)", kLockKey).run();
+    }
+    ~MigrationLock() {
+        try {
+            conn_.query("SELECT pg_advisory_unlock(?)", kLockKey).run();
+        } catch (const StorageError&) {
+            // The lock goes with the session.
+        }
+    }
+    MigrationLock(const MigrationLock&) = delete;
+    MigrationLock& operator=(const MigrationLock&) = delete;
+
+private:
+    static constexpr std::int64_t kLockKey = 0x6b6573'6d696772;  // "kesmigr"
+    Connection& conn_;
+};
+
 }  // namespace
 
 int migrate(Connection& conn) {
-    conn.run_script("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at INTEGER NOT NULL)");
+    const auto engine = conn.engine();
+    // Instances starting at once on one PostgreSQL database: one migrates while
+    // the others wait, then finds nothing left to do. (SQLite's writer lock
+    // does the same for processes sharing a file.)
+    std::optional<MigrationLock> lock;
+    if (engine == EngineKind::postgres) lock.emplace(conn);
+    conn.run_script(
+        dialect::migration_text(engine, "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, "
+                                        "applied_at INTEGER NOT NULL)"));
     int current = 0;
     {
         auto cur = conn.query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
         if (cur.next()) current = static_cast<int>(cur.get<std::int64_t>(0));
     }
-    for (int version = current + 1; version <= static_cast<int>(kMigrations.size()); ++version) {
+    const int known = static_cast<int>(kMigrations.size());
+    if (current > known) {
+        throw StorageError("The database was made by a newer kestrum-server (schema version " +
+                           std::to_string(current) + "; this one knows up to " + std::to_string(known) +
+                           "). Run the newer server, or restore a backup made for this one.");
+    }
+    for (int version = current + 1; version <= known; ++version) {
         Transaction tx(conn);
-        conn.run_script(std::string(kMigrations[static_cast<std::size_t>(version - 1)]));
+        conn.run_script(dialect::migration_text(engine, kMigrations[static_cast<std::size_t>(version - 1)]));
         conn.exec("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)", version,
                   static_cast<std::int64_t>(std::time(nullptr)));
         tx.commit();

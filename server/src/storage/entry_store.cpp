@@ -83,22 +83,28 @@ std::optional<EntryRow> find_entry(db::Connection& db, const std::string& worksp
 std::vector<EntryRow> find_entries(db::Connection& db, const std::string& workspace_id,
                                    const std::vector<std::string>& ids) {
     // The planner cannot size an id list and would otherwise walk the whole workspace.
-    static const std::string sql = "SELECT " + kEntryColumns.list() + " FROM time_entries WHERE " +
-                                   db::dialect::in_id_list("id") + " AND " + db::dialect::unindexed("workspace_id") +
-                                   " = ?";
-    auto cur = db.query(sql, db::IdList{ids}, workspace_id);
+    static const db::EngineSql sql([](db::EngineKind e) {
+        return "SELECT " + kEntryColumns.list() + " FROM time_entries WHERE " + db::dialect::in_id_list(e, "id") +
+               " AND " + db::dialect::unindexed(e, "workspace_id") + " = ?";
+    });
+    auto cur = db.query(sql(db.engine()), db::IdList{ids}, workspace_id);
     return kEntryColumns.read_all(cur);
 }
 
 std::vector<std::string> overlapping_entries(db::Connection& db, const std::string& workspace_id, Seconds start,
                                              Seconds end, const std::string& except_id) {
     // The other bound is kept from steering the index choice.
-    static const std::string by_end = "SELECT id FROM time_entries WHERE workspace_id = ? AND ended_at > ? AND " +
-                                      db::dialect::unindexed("started_at") + " < ? AND id <> ?";
-    static const std::string by_start = "SELECT id FROM time_entries WHERE workspace_id = ? AND started_at < ? AND " +
-                                        db::dialect::unindexed("ended_at") + " > ? AND id <> ?";
-    auto cur = scan_by_end(db, workspace_id, start, end) ? db.query(by_end, workspace_id, start, end, except_id)
-                                                         : db.query(by_start, workspace_id, end, start, except_id);
+    static const db::EngineSql by_end([](db::EngineKind e) {
+        return "SELECT id FROM time_entries WHERE workspace_id = ? AND ended_at > ? AND " +
+               db::dialect::unindexed(e, "started_at") + " < ? AND id <> ?";
+    });
+    static const db::EngineSql by_start([](db::EngineKind e) {
+        return "SELECT id FROM time_entries WHERE workspace_id = ? AND started_at < ? AND " +
+               db::dialect::unindexed(e, "ended_at") + " > ? AND id <> ?";
+    });
+    auto cur = scan_by_end(db, workspace_id, start, end)
+                   ? db.query(by_end(db.engine()), workspace_id, start, end, except_id)
+                   : db.query(by_start(db.engine()), workspace_id, end, start, except_id);
     return db::read_all(cur, [](const db::Cursor& row) { return row.get<std::string>(0); });
 }
 
@@ -112,12 +118,16 @@ std::vector<EntryRow> entries_for_period(db::Connection& db, const std::string& 
                                          Seconds to) {
     // The other bound is kept from steering the index choice.
     static const std::string select = "SELECT " + kEntryColumns.list("e") + " FROM time_entries e ";
-    static const std::string by_end =
-        select + "WHERE e.workspace_id = ? AND e.ended_at > ? AND " + db::dialect::unindexed("e.started_at") + " < ?";
-    static const std::string by_start =
-        select + "WHERE e.workspace_id = ? AND e.started_at < ? AND " + db::dialect::unindexed("e.ended_at") + " > ?";
-    auto cur = scan_by_end(db, workspace_id, from, to) ? db.query(by_end, workspace_id, from, to)
-                                                       : db.query(by_start, workspace_id, to, from);
+    static const db::EngineSql by_end([](db::EngineKind e) {
+        return select + "WHERE e.workspace_id = ? AND e.ended_at > ? AND " + db::dialect::unindexed(e, "e.started_at") +
+               " < ?";
+    });
+    static const db::EngineSql by_start([](db::EngineKind e) {
+        return select + "WHERE e.workspace_id = ? AND e.started_at < ? AND " + db::dialect::unindexed(e, "e.ended_at") +
+               " > ?";
+    });
+    auto cur = scan_by_end(db, workspace_id, from, to) ? db.query(by_end(db.engine()), workspace_id, from, to)
+                                                       : db.query(by_start(db.engine()), workspace_id, to, from);
     auto rows = kEntryColumns.read_all(cur);
     // Sorted here rather than by SQL, which would copy every column through its sorter.
     std::sort(rows.begin(), rows.end(), [](const EntryRow& a, const EntryRow& b) {
@@ -131,9 +141,11 @@ void set_entries_invoice(db::Connection& db, const std::string& workspace_id, co
     std::vector<std::string> ids;
     ids.reserve(entries.size());
     for (const auto& e : entries) ids.push_back(e.id);
-    static const std::string sql = "UPDATE time_entries SET invoice_id = ? WHERE " + db::dialect::in_id_list("id") +
-                                   " AND " + db::dialect::unindexed("workspace_id") + " = ?";
-    db.exec(sql, invoice_id, db::IdList{ids}, workspace_id);
+    static const db::EngineSql sql([](db::EngineKind e) {
+        return "UPDATE time_entries SET invoice_id = ? WHERE " + db::dialect::in_id_list(e, "id") + " AND " +
+               db::dialect::unindexed(e, "workspace_id") + " = ?";
+    });
+    db.exec(sql(db.engine()), invoice_id, db::IdList{ids}, workspace_id);
 }
 
 std::vector<EntryRow> entries_on_invoice(db::Connection& db, const std::string& workspace_id,

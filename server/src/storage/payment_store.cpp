@@ -135,7 +135,7 @@ std::optional<std::string> invoice_workspace(db::Connection& db, const std::stri
 std::vector<ProjectCash> project_cash(db::Connection& db, const std::string& ws) {
     auto cur = db.query(
         "SELECT COALESCE(e.project_id, m.project_id, b.project_id, a.project_id), "
-        "SUM(s.amount * MIN(i.paid_amount, i.total) / i.total) "
+        "SUM(s.amount * CASE WHEN i.paid_amount < i.total THEN i.paid_amount ELSE i.total END / i.total) "
         "FROM invoice_sources s JOIN invoices i ON i.id = s.invoice_id "
         "LEFT JOIN time_entries e ON e.id = s.time_entry_id "
         "LEFT JOIN milestones m ON m.id = s.milestone_id "
