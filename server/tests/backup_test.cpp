@@ -14,6 +14,7 @@ namespace kes::server::testing {
 namespace {
 
 TEST(Backup, ACopyTakenWhileWritingIsWholeAndServesAfterARestore) {
+    if (on_postgres()) GTEST_SKIP() << "a PostgreSQL database is backed up with pg_dump";
     kes::testing::TempDir scratch;
     TestServer server;
     const auto token = server.demo_token();

@@ -133,9 +133,12 @@ TEST(Idempotency, DuplicateOfARunningChangeIsAnsweredAtOnce) {
     Response first;
     std::thread sender;
     {
-        // Another writer holds the database, so the first request stays running.
+        // Another writer holds the database, so the first request stays running
+        // (PostgreSQL lets writers run side by side: there the writer locks the
+        // workspace row that a new client's row refers to).
         auto db = server.app().pool().acquire();
         db::Transaction writer(*db);
+        if (on_postgres()) db->query("SELECT id FROM workspaces FOR UPDATE").run();
         sender = std::thread([&] { first = server.post("/api/v1/clients", body, bearer(token, key)); });
         while (server.app().changes_in_flight() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const auto duplicate = server.post("/api/v1/clients", body, bearer(token, key));

@@ -362,11 +362,12 @@ TEST(Mail, ARetryIsRefusedForWhatCannotBeSentAgain) {
 
 TEST(Digest, GoesOutOnceADayAfterNineInTheWorkspaceZoneAndNeverTwiceAcrossServers) {
     kes::testing::TempDir data;
+    const TestDatabase database;
     FakeSmtp smtp(std::vector<bool>{false, false, false});
     const auto on_data = [&](Options& o) {
         mail_through(smtp)(o);
         o.quiet = true;
-        o.data_dir = data.path();
+        share_database(o, data.path(), database);
     };
     auto first = std::make_unique<TestServer>(true, "", providers::ProviderSettings{}, HttpLimits{}, on_data);
     Payments p(*first);

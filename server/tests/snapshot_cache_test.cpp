@@ -19,6 +19,11 @@ namespace {
 class SnapshotCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // PostgreSQL's marker moves with every writer of the cluster, and the
+        // suite's other tests write beside this one, so whether a reply is kept
+        // at a given moment is not fixed there. What matters on it, a change
+        // seen at once by every instance, is a two-instance test.
+        if (on_postgres()) GTEST_SKIP() << "the kept replies are shown on SQLite";
         const auto token = server.demo_token();
         const auto snapshot = server.get(snapshot_path(), bearer(token));
         ASSERT_EQ(snapshot.status, 200) << snapshot.text;

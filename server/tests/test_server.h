@@ -92,6 +92,13 @@ private:
     int port_ = 0;
 };
 
+// Points `options` at a database that several servers share: the data folder
+// `folder` on SQLite, `database` on PostgreSQL.
+inline void share_database(Options& options, const std::filesystem::path& folder, const TestDatabase& database) {
+    options.data_dir = folder;
+    if (database.url()) options.database_url = database.url();
+}
+
 // A snapshot of a fresh period around `now`.
 std::string snapshot_path();
 

@@ -41,9 +41,6 @@ std::unexpected<ApiError> database_unavailable() {
     return api_error(503, "DATABASE_UNAVAILABLE", "The workspace database cannot be reached. Try again in a moment.");
 }
 
-// Runs a request whose transactions clashed with another's again, a few times:
-// a clash means another change won, and the request's reads were stale.
-constexpr int kConflictAttempts = 5;
 
 Seconds unix_now() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -164,14 +161,9 @@ Outcome<Reply> App::serve_api(const HttpRequest& request, const std::string& req
     auto match = find_route(router_, request.method, request.path);
     if (!match) return std::unexpected(match.error());
     auto lease = pool_->acquire();
-    for (int attempt = 1;; ++attempt) {
-        try {
-            return serve_route(request, request_id, *match, *lease, now);
-        } catch (const db::Conflict&) {
-            if (attempt == kConflictAttempts) throw;
-            lease->reset_for_reuse();
-        }
-    }
+    // A clash with another transaction means another change won and this
+    // request's reads were stale: the whole request runs again on fresh reads.
+    return db::retry_conflicts([&] { return serve_route(request, request_id, *match, *lease, now); });
 }
 
 Outcome<Reply> App::serve_route(const HttpRequest& request, const std::string& request_id, RouteMatch match,

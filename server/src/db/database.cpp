@@ -1,6 +1,10 @@
 #include "db/database.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <random>
+#include <thread>
 
 #include "db/postgres_engine.h"
 #include "db/sqlite_engine.h"
@@ -150,6 +154,14 @@ void Pool::release(std::unique_ptr<Connection> conn) {
     next->conn = std::move(conn);
     // Under the lock: once it sees its connection the waiter may return, ending `next`.
     next->handed_over.notify_one();
+}
+
+void back_off_after_conflict(int attempt) {
+    // Up to 1, 2, 4 … 64 ms: long enough for the winner to commit, short beside a request.
+    const int ceiling = 1 << std::min(attempt - 1, 6);
+    std::random_device random;
+    std::uniform_int_distribution<int> micros(100, ceiling * 1000);
+    std::this_thread::sleep_for(std::chrono::microseconds(micros(random)));
 }
 
 }  // namespace kes::server::db

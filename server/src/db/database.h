@@ -319,4 +319,28 @@ private:
     std::size_t opened_ = 0;  // connections made so far, at most size_
 };
 
+// How many times in all a unit of work that clashed with another transaction
+// is run before the clash is given up on.
+inline constexpr int kConflictAttempts = 10;
+
+// Waits a short, growing, random while before attempt `attempt` + 1, so units
+// that clashed do not clash again in step.
+void back_off_after_conflict(int attempt);
+
+// Runs `unit` (which opens and commits its own transactions) again when it
+// clashed with another transaction (a Conflict, which only PostgreSQL raises).
+// Only for work whose every effect is in the database: a call to the outside
+// must happen once, outside the unit.
+template <class Unit>
+decltype(auto) retry_conflicts(Unit&& unit) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return unit();
+        } catch (const Conflict&) {
+            if (attempt >= kConflictAttempts) throw;
+            back_off_after_conflict(attempt);
+        }
+    }
+}
+
 }  // namespace kes::server::db

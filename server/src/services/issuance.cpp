@@ -169,10 +169,12 @@ mail::MailMessage invoice_message(const InvoiceMail& mail, const std::string& ap
 
 std::optional<store::OperationRow> claim_next(db::Connection& db, const std::string& claim_id, Seconds now,
                                               Seconds lease) {
-    db::Transaction tx(db);
-    auto claimed = store::claim_operation(db, claim_id, now, now + lease);
-    tx.commit();
-    return claimed;
+    return db::retry_conflicts([&] {
+        db::Transaction tx(db);
+        auto claimed = store::claim_operation(db, claim_id, now, now + lease);
+        tx.commit();
+        return claimed;
+    });
 }
 
 void carry_out(db::Connection& db, const providers::ProviderFactory& providers, const store::OperationRow& claimed,
@@ -192,17 +194,22 @@ void carry_out(db::Connection& db, const providers::ProviderFactory& providers, 
     }
 
     const auto settled = settle(results);
-    std::vector<OutgoingMail> mail;
-    db::Transaction tx(db);
-    if (!store::finish_operation(db, claimed, settled.state, settled.error_code, settled.reference, now)) {
-        return;  // another worker holds it now; it writes the outcome
-    }
-    if (auto invoice = store::find_invoice(db, ws, claimed.invoice_id)) {
-        // Issued at most once, whatever a provider repeat says.
-        if (invoice->issuance_state != IssuanceState::Queued) results.issued.reset();
-        apply(db, ws, *invoice, results, now, mail);
-    }
-    tx.commit();
+    // The provider was called once, above; only the recording of its answer runs again on a clash.
+    const auto mail = db::retry_conflicts([&] {
+        std::vector<OutgoingMail> out;
+        Results recorded = results;
+        db::Transaction tx(db);
+        if (!store::finish_operation(db, claimed, settled.state, settled.error_code, settled.reference, now)) {
+            return out;  // another worker holds it now; it writes the outcome
+        }
+        if (auto invoice = store::find_invoice(db, ws, claimed.invoice_id)) {
+            // Issued at most once, whatever a provider repeat says.
+            if (invoice->issuance_state != IssuanceState::Queued) recorded.issued.reset();
+            apply(db, ws, *invoice, recorded, now, out);
+        }
+        tx.commit();
+        return out;
+    });
     for (const auto& out : mail) send(invoice_message(out.mail, app_url), out.delivery_id);
 }
 
