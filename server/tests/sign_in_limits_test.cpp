@@ -69,10 +69,13 @@ TEST(SignInLimits, LinksAreCappedPerAddressAndDemosPerClient) {
     EXPECT_EQ(demo.message(), "Too many demo workspaces were opened from this address. Try again in 60 minutes.");
 }
 
-// Two servers on one data folder, as two instances behind a load balancer.
+// Two servers on one database, as two instances behind a load balancer.
 struct TwoServers {
     TestServer a;
-    TestServer b{true, "", {}, {}, [this](Options& o) { o.data_dir = a.app().options().data_dir; }};
+    TestServer b{true, "", {}, {}, [this](Options& o) {
+                     o.data_dir = a.app().options().data_dir;
+                     o.database_url = a.app().options().database_url;
+                 }};
     TestServer& at(int i) { return i % 2 ? b : a; }
 };
 
