@@ -1,9 +1,7 @@
 #include "app/options.h"
 
-#include "db/postgres_engine.h"
 
 #include "app/payment_settings.h"
-#include "db/postgres_engine.h"
 #include "http/client_address.h"
 #include "kes/api_rules.h"
 
@@ -155,9 +153,6 @@ kes::Result<Options> parse_options(const std::vector<std::string>& args) {
         if (const char* url = std::getenv("KESTRUM_DATABASE_URL"); url != nullptr && *url != '\0') {
             options.database_url = url;
         }
-    }
-    if (options.database_url) {
-        if (auto ok = db::check_database_url(*options.database_url); !ok) return kes::fail(ok.error());
     }
     if (options.smtp) {
         if (!options.smtp->url.starts_with("smtp://") && !options.smtp->url.starts_with("smtps://")) {

@@ -745,26 +745,28 @@ int migrate(Connection& conn) {
     conn.run_script(
         dialect::migration_text(engine, "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, "
                                         "applied_at INTEGER NOT NULL)"));
-    int current = 0;
-    {
-        auto cur = conn.query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
-        if (cur.next()) current = static_cast<int>(cur.get<std::int64_t>(0));
-    }
     const int known = static_cast<int>(kMigrations.size());
-    if (current > known) {
-        throw StorageError("The database was made by a newer kestrum-server (schema version " +
-                           std::to_string(current) + "; this one knows up to " + std::to_string(known) +
-                           "). Run the newer server, or restore a backup made for this one.");
-    }
-    for (int version = current + 1; version <= known; ++version) {
+    // Each step reads the version inside its own writer transaction, so a
+    // process that migrated meanwhile (sharing a SQLite file) is seen, not repeated.
+    for (;;) {
         Transaction tx(conn);
+        int current = 0;
+        {
+            auto cur = conn.query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+            if (cur.next()) current = static_cast<int>(cur.get<std::int64_t>(0));
+        }
+        if (current > known) {
+            throw StorageError("The database was made by a newer kestrum-server (schema version " +
+                               std::to_string(current) + "; this one knows up to " + std::to_string(known) +
+                               "). Run the newer server, or restore a backup made for this one.");
+        }
+        if (current == known) return current;
+        const int version = current + 1;
         conn.run_script(dialect::migration_text(engine, kMigrations[static_cast<std::size_t>(version - 1)]));
         conn.exec("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)", version,
                   static_cast<std::int64_t>(std::time(nullptr)));
         tx.commit();
-        current = version;
     }
-    return current;
 }
 
 }  // namespace kes::server::db

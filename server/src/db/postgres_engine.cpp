@@ -39,7 +39,7 @@ std::string first_line(const char* text) {
     if (code == "40001" || code == "40P01") throw Conflict(message);
     // Class 08 (connection), 57P (the server shutting down), or a session gone.
     if (PQstatus(conn) != CONNECTION_OK || code.starts_with("08") || code.starts_with("57P")) {
-        throw Unavailable("The database cannot be reached: " + first_line(PQerrorMessage(conn)));
+        throw Unavailable("The database connection was lost: " + first_line(PQerrorMessage(conn)));
     }
     throw StorageError(message);
 }
@@ -152,12 +152,12 @@ void discard_notice(void*, const char*) {}
 class PostgresSession final : public Session {
 public:
     explicit PostgresSession(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
-        if (conn_ == nullptr) throw Unavailable("The database cannot be reached: out of memory");
+        if (conn_ == nullptr) throw Unavailable("Cannot connect to the database: out of memory");
         if (PQstatus(conn_) != CONNECTION_OK) {
             const std::string cause = first_line(PQerrorMessage(conn_));
             PQfinish(conn_);
             conn_ = nullptr;
-            throw Unavailable("The database cannot be reached: " + cause);
+            throw Unavailable("Cannot connect to the database: " + cause);
         }
         set_up();
     }
@@ -222,7 +222,7 @@ public:
         statements_.clear();
         PQreset(conn_);
         if (PQstatus(conn_) != CONNECTION_OK) {
-            throw Unavailable("The database cannot be reached: " + first_line(PQerrorMessage(conn_)));
+            throw Unavailable("Cannot connect to the database: " + first_line(PQerrorMessage(conn_)));
         }
         set_up();
     }
@@ -311,6 +311,9 @@ kes::Result<void> check_database_url(const std::string& url) {
     return {};
 }
 
-std::unique_ptr<Session> open_postgres(const std::string& url) { return std::make_unique<PostgresSession>(url); }
+std::unique_ptr<Session> open_postgres(const std::string& url) {
+    if (auto ok = check_database_url(url); !ok) throw StorageError(ok.error());
+    return std::make_unique<PostgresSession>(url);
+}
 
 }  // namespace kes::server::db

@@ -12,7 +12,8 @@
 namespace kes::server::db {
 
 // `url` is a libpq connection URI without a password (that comes from
-// PGPASSWORD or a password file).
+// PGPASSWORD or a password file); a URL check_database_url refuses is a
+// StorageError naming why.
 [[nodiscard]] std::unique_ptr<Session> open_postgres(const std::string& url);
 
 // Refuses a URL libpq cannot read, one of another scheme, and one that holds a

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
 #include <unordered_map>
 
 namespace kes::server::db {
@@ -107,7 +109,7 @@ public:
         }
         sqlite3_extended_result_codes(handle_, 1);
         sqlite3_busy_timeout(handle_, 10000);
-        run_script(kConnectionSetup);
+        set_up();
     }
     ~SqliteSession() override {
         statements_.clear();
@@ -188,6 +190,23 @@ public:
     }
 
 private:
+    // Switching a new file to the write-ahead log needs it alone, and SQLite
+    // answers "locked" at once, past its busy handler, while another process
+    // opening the same new file is doing the same: that is waited out here.
+    void set_up() {
+        constexpr auto kPatience = std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        for (;;) {
+            try {
+                run_script(kConnectionSetup);
+                return;
+            } catch (const StorageError& e) {
+                if ((e.code & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline) throw;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
     sqlite3* handle_ = nullptr;
     std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> statements_;
 };
