@@ -1,17 +1,21 @@
 # A throwaway PostgreSQL cluster for the tests and benchmarks (sourced by them).
 #
-#   pg_cluster_start   initdb into a temp folder, start it on a free loopback port,
+#   pg_cluster_start [durable]
+#                      initdb into a temp folder, start it on a free loopback port,
 #                      export KES_TEST_DATABASE_URL (its maintenance database, as a
 #                      role that may create databases), KES_TEST_PASSWORD_ROLE and
 #                      KES_TEST_PASSWORD_ROLE_PASSWORD (a role that must log in with
 #                      a password over TCP); stopped on exit or interrupt
 #   pg_cluster_stop    stop it and remove its folder
 #   pg_cluster_psql    psql as the cluster's superuser (arguments passed on)
+#   pg_cluster_new_database NAME
+#                      create an empty database and print its URL
 #
 # initdb refuses to run as root, so as root the cluster belongs to Debian's
 # `postgres` system user; otherwise to the caller. Only the loopback address and
-# a socket inside the folder are listened on. Durability is switched off: the
-# data is thrown away at the end.
+# a socket inside the folder are listened on. For tests durability is switched
+# off, since the data is thrown away at the end; `durable` keeps PostgreSQL's
+# own settings for it, as a deployment runs, for benchmarks.
 
 pg_cluster_dir=""
 pg_cluster_bin=""
@@ -75,13 +79,20 @@ local all all                          trust
 host  all kes_password_user 127.0.0.1/32 scram-sha-256
 host  all all               127.0.0.1/32 trust
 EOF
-  # Each test makes and drops its own database, and several test processes and
-  # server instances run at once: room for their pools, nothing kept durable.
+  # Several test processes and server instances run at once: room for their pools.
   pg_cluster_as_owner tee -a "$data/postgresql.conf" >/dev/null <<EOF
 listen_addresses = '127.0.0.1'
 unix_socket_directories = '$pg_cluster_dir'
 max_connections = 400
 shared_buffers = 128MB
+password_encryption = 'scram-sha-256'
+timezone = 'UTC'
+log_min_messages = warning
+log_checkpoints = off
+max_parallel_workers_per_gather = 0
+EOF
+  # Each test makes and drops its own database: nothing needs to last.
+  [ "${1:-}" = durable ] || pg_cluster_as_owner tee -a "$data/postgresql.conf" >/dev/null <<EOF
 fsync = off
 synchronous_commit = off
 full_page_writes = off
@@ -91,11 +102,6 @@ max_wal_size = 2GB
 checkpoint_timeout = 30min
 autovacuum = off
 jit = off
-max_parallel_workers_per_gather = 0
-password_encryption = 'scram-sha-256'
-timezone = 'UTC'
-log_min_messages = warning
-log_checkpoints = off
 EOF
   # A port no socket holds; if another process takes it first, the start fails and the next one is tried.
   local attempt started=0
@@ -124,6 +130,11 @@ EOF
   fi
   export KES_TEST_DATABASE_URL="postgresql://postgres@127.0.0.1:$pg_cluster_port/postgres"
   export KES_TEST_PASSWORD_ROLE KES_TEST_PASSWORD_ROLE_PASSWORD
+}
+
+pg_cluster_new_database() {
+  pg_cluster_psql -d postgres -c "CREATE DATABASE \"$1\"" || return 1
+  echo "postgresql://postgres@127.0.0.1:$pg_cluster_port/$1"
 }
 
 pg_cluster_stop() {

@@ -1,35 +1,63 @@
 #!/usr/bin/env bash
 # The release server under wrk: 30 s at 64 connections on a mix of snapshot
 # reads and entry writes against a fresh demo workspace on loopback. Prints
-# "bench server-load-rps", "bench server-load-p99-ms" and "bench server-load-errors"
-# (non-2xx answers plus socket errors).
+# "bench NAME-rps", "bench NAME-p99-ms" and "bench NAME-errors" (non-2xx answers
+# plus socket errors), NAME being server-load unless KES_LOAD_NAME says.
+# KES_LOAD_DATABASE_URL runs the servers on that (empty) PostgreSQL database
+# instead of SQLite; KES_LOAD_INSTANCES=N starts N servers on it and splits the
+# connections and wrk's threads evenly between them (the rate is their sum, the
+# p99 the worst of theirs).
 # Usage: load.sh SERVER_BINARY
 set -euo pipefail
 server=$1
 here=$(cd "$(dirname "$0")" && pwd)
+name=${KES_LOAD_NAME:-server-load}
+instances=${KES_LOAD_INSTANCES:-1}
 work=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-"$server" --port 0 --data "$work/data" --demo --quiet --ui "$work/no-ui" 2>"$work/server.log" &
-pid=$!
-for _ in $(seq 200); do
-  port=$(sed -n 's/.*listening on http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/server.log")
-  [ -n "$port" ] && break
-  sleep 0.05
+pids=()
+stop_servers() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
+trap 'stop_servers; rm -rf "$work"' EXIT
+database=()
+[ -z "${KES_LOAD_DATABASE_URL:-}" ] || database=(--database "$KES_LOAD_DATABASE_URL")
+
+ports=()
+for i in $(seq "$instances"); do
+  "$server" --port 0 --data "$work/data" "${database[@]}" --demo --quiet --ui "$work/no-ui" 2>"$work/server-$i.log" &
+  pids+=($!)
+  port=""
+  for _ in $(seq 200); do
+    port=$(sed -n 's/.*listening on http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/server-$i.log")
+    [ -n "$port" ] && break
+    sleep 0.05
+  done
+  [ -n "$port" ] || { cat "$work/server-$i.log" >&2; echo "load: server $i did not start" >&2; exit 1; }
+  ports+=("$port")
 done
-[ -n "${port:-}" ] || { echo "load: the server did not start" >&2; exit 1; }
-base="http://127.0.0.1:$port"
+base="http://127.0.0.1:${ports[0]}"
 token=$(curl -sf -X POST -H 'Content-Type: application/json' -d '{}' "$base/api/demo/sign-in" |
   sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
 project=$(curl -sf -H "Authorization: Bearer $token" "$base/api/v1/snapshot?from=2026-12-01&to=2027-01-01" |
   grep -o '"projects":\[{[^}]*' | grep -o '"id":"[^"]*"' | head -1 | cut -d'"' -f4)
 [ -n "$token" ] && [ -n "$project" ] || { echo "load: no demo workspace" >&2; exit 1; }
-KES_LOAD_TOKEN=$token KES_LOAD_PROJECT=$project \
-  wrk -t4 -c64 -d"${KES_LOAD_SECONDS:-30}"s --latency -s "$here/mix.lua" "$base" >"$work/wrk.txt"
-cat "$work/wrk.txt" >&2
-rps=$(awk '/^Requests\/sec:/ {print $2}' "$work/wrk.txt")
-p99=$(awk '$1 == "99%" {v=$2; if (v ~ /us$/) {sub(/us$/,"",v); v=v/1000} else if (v ~ /ms$/) {sub(/ms$/,"",v)} else if (v ~ /s$/) {sub(/s$/,"",v); v=v*1000}; printf "%.1f", v}' "$work/wrk.txt")
-non2xx=$(awk '/Non-2xx or 3xx responses:/ {print $NF}' "$work/wrk.txt")
-socket=$(awk '/Socket errors:/ {gsub(",",""); print $4+$6+$8+$10}' "$work/wrk.txt")
-echo "bench server-load-rps: ${rps} requests/s"
-echo "bench server-load-p99-ms: ${p99} ms"
-echo "bench server-load-errors: $(( ${non2xx:-0} + ${socket:-0} )) requests"
+
+# One wrk per server, all at once; KES_LOAD_RUN keeps their idempotency keys apart.
+wrk_pids=()
+for i in $(seq "$instances"); do
+  KES_LOAD_TOKEN=$token KES_LOAD_PROJECT=$project KES_LOAD_RUN=$i \
+    wrk -t$((4 / instances > 0 ? 4 / instances : 1)) -c$((64 / instances)) -d"${KES_LOAD_SECONDS:-30}"s --latency \
+    -s "$here/mix.lua" "http://127.0.0.1:${ports[$((i - 1))]}" >"$work/wrk-$i.txt" &
+  wrk_pids+=($!)
+done
+for pid in "${wrk_pids[@]}"; do wait "$pid"; done
+cat "$work"/wrk-*.txt >&2
+rps=$(awk '/^Requests\/sec:/ {sum += $2} END {printf "%.2f", sum}' "$work"/wrk-*.txt)
+p99=$(awk '$1 == "99%" {v=$2; if (v ~ /us$/) {sub(/us$/,"",v); v=v/1000} else if (v ~ /ms$/) {sub(/ms$/,"",v)} else if (v ~ /s$/) {sub(/s$/,"",v); v=v*1000}; if (v + 0 > worst) worst = v + 0} END {printf "%.1f", worst}' "$work"/wrk-*.txt)
+non2xx=$(awk '/Non-2xx or 3xx responses:/ {sum += $NF} END {print sum + 0}' "$work"/wrk-*.txt)
+socket=$(awk '/Socket errors:/ {gsub(",",""); sum += $4+$6+$8+$10} END {print sum + 0}' "$work"/wrk-*.txt)
+echo "bench $name-rps: ${rps} requests/s"
+echo "bench $name-p99-ms: ${p99} ms"
+echo "bench $name-errors: $((non2xx + socket)) requests"

@@ -3,6 +3,8 @@
 -- project in the environment.
 local token = os.getenv("KES_LOAD_TOKEN")
 local project = os.getenv("KES_LOAD_PROJECT")
+-- Several wrk runs at once (one per server) each get their own number.
+local run = tonumber(os.getenv("KES_LOAD_RUN") or "1")
 local counter = 0
 local threads_made = 0
 
@@ -20,9 +22,9 @@ request = function()
   if counter % 5 ~= 0 then
     return wrk.format("GET", "/api/v1/snapshot?from=2026-12-01&to=2027-01-01", headers)
   end
-  local start = 1700000000 + (thread_id * 10000000) + counter * 60
+  local start = 1700000000 - ((run - 1) * 100000000) + (thread_id * 10000000) + counter * 60
   headers["Content-Type"] = "application/json"
-  headers["Idempotency-Key"] = "load-" .. thread_id .. "-" .. counter
+  headers["Idempotency-Key"] = "load-" .. run .. "-" .. thread_id .. "-" .. counter
   local body = string.format(
     '{"projectId":"%s","description":"Load","startedAt":"%s","endedAt":"%s","acknowledgeOverlap":true}',
     project, os.date("!%Y-%m-%dT%H:%M:%SZ", start), os.date("!%Y-%m-%dT%H:%M:%SZ", start + 30))
