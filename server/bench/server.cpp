@@ -3,13 +3,15 @@
 // and 50 support schedules (1,000 requests over 16 connections, with nothing
 // changed between requests and with a commit before each), and the rate
 // of entry creation with idempotency keys. Runs the real server in-process
-// on a loopback port with a temporary database.
+// on a loopback port with a temporary SQLite database, or on the empty
+// PostgreSQL database that KES_BENCH_DATABASE_URL names.
 
 #include <httplib.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -155,6 +157,9 @@ int main() {
     options.ui_dir = dir / "no-ui";
     options.demo = true;
     options.quiet = true;
+    if (const char* url = std::getenv("KES_BENCH_DATABASE_URL"); url != nullptr && *url != '\0') {
+        options.database_url = url;
+    }
     int rc = 0;
     {
         App app(options);
