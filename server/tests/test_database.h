@@ -3,8 +3,11 @@
 // names a cluster's maintenance database (the test command starts a
 // throwaway one), else SQLite under each test's own data folder.
 
+#include <filesystem>
 #include <optional>
 #include <string>
+
+#include "db/engine.h"
 
 namespace kes::server::testing {
 
@@ -21,6 +24,11 @@ public:
 
     // The database's connection URI; nullopt on SQLite.
     [[nodiscard]] const std::optional<std::string>& url() const { return url_; }
+    // This database, or on SQLite the file `sqlite_file`.
+    [[nodiscard]] db::Location location(const std::filesystem::path& sqlite_file) const {
+        if (url_) return {db::EngineKind::postgres, {}, *url_};
+        return {db::EngineKind::sqlite, sqlite_file, {}};
+    }
 
 private:
     std::string name_;

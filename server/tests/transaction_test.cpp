@@ -1,9 +1,11 @@
-// Transactions on a real SQLite file: a transaction inside another is a
-// savepoint, writers are served in the order they come, and a change with an
-// idempotency key commits with its stored reply.
+// Transactions on the engine under test: a transaction inside another is a
+// savepoint, a clashing insert leaves its transaction usable, clashing writers
+// run again, writers on one SQLite file are served in the order they come, and
+// a change with an idempotency key commits with its stored reply.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,8 +26,9 @@ std::int64_t count(db::Connection& db) {
 
 TEST(Transaction, InnerTransactionsAreSavepointsOfTheOuter) {
     kes::testing::TempDir dir;
+    const TestDatabase database;
     db::WriterQueue writers;
-    db::Connection db(dir / "t.sqlite3", &writers);
+    db::Connection db(database.location(dir / "t.sqlite3"), &writers);
     db.run_script("CREATE TABLE items (name TEXT NOT NULL)");
     {
         db::Transaction outer(db);
@@ -56,6 +59,49 @@ TEST(Transaction, InnerTransactionsAreSavepointsOfTheOuter) {
     EXPECT_EQ(writers.in_line(), 0U);
     db::Transaction again(db);
     again.commit();
+}
+
+TEST(Transaction, AClashingInsertIsAValueAndTheTransactionGoesOn) {
+    kes::testing::TempDir dir;
+    const TestDatabase database;
+    db::Connection db(database.location(dir / "t.sqlite3"));
+    db.run_script("CREATE TABLE items (name TEXT PRIMARY KEY)");
+    db::Transaction tx(db);
+    EXPECT_TRUE(db.insert("INSERT INTO items (name) VALUES (?)", "a").has_value());
+    EXPECT_FALSE(db.insert("INSERT INTO items (name) VALUES (?)", "a").has_value());
+    EXPECT_TRUE(db.insert("INSERT INTO items (name) VALUES (?)", "b").has_value());
+    tx.commit();
+    EXPECT_EQ(count(db), 2);
+}
+
+TEST(Transaction, WritersThatClashRunAgainOnWhatTheOtherCommitted) {
+    if (!on_postgres()) GTEST_SKIP() << "SQLite runs one writer at a time: its writers never clash";
+    kes::testing::TempDir dir;
+    const TestDatabase database;
+    db::Connection first(database.location({}));
+    db::Connection second(database.location({}));
+    first.run_script("CREATE TABLE items (name TEXT NOT NULL)");
+    // Each writer counts the items and adds one named by the count: run side
+    // by side without a clash, both would add "item 0".
+    const auto add_numbered = [](db::Connection& db, const std::function<void()>& between) {
+        db::Transaction tx(db);
+        const auto n = count(db);
+        between();
+        db.exec("INSERT INTO items (name) VALUES (?)", "item " + std::to_string(n));
+        tx.commit();
+    };
+    int runs = 0;
+    db::retry_conflicts([&] {
+        ++runs;
+        add_numbered(first, [&] {
+            if (runs == 1) add_numbered(second, [] {});
+        });
+    });
+    EXPECT_EQ(runs, 2);
+    std::vector<std::string> names;
+    auto cur = first.query("SELECT name FROM items ORDER BY name");
+    while (cur.next()) names.push_back(cur.get<std::string>(0));
+    EXPECT_EQ(names, (std::vector<std::string>{"item 0", "item 1"}));
 }
 
 TEST(Transaction, WritersAreServedInTheOrderTheyCame) {
