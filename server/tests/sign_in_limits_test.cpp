@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "auth/attempt_limit.h"
+#include "services/sign_in_limits.h"
 #include "test_server.h"
 
 namespace kes::server::testing {
@@ -67,6 +68,30 @@ TEST(SignInLimits, LinksAreCappedPerAddressAndDemosPerClient) {
     EXPECT_EQ(opened, 30);
     EXPECT_EQ(demo.status, 429);
     EXPECT_EQ(demo.message(), "Too many demo workspaces were opened from this address. Try again in 60 minutes.");
+}
+
+TEST(SignInLimits, AttemptsLeaveTheWindowAndAreSweptAway) {
+    TestServer server;
+    auto db = server.app().pool().acquire();
+    const Seconds t = 1'000'000;
+    const auto demo = [&](const std::string& address, Seconds at) {
+        return sign_in_limits::count_demo_sign_in(*db, address, at);
+    };
+    const auto refusal = [&](const std::string& address, Seconds at) {
+        const auto refused = demo(address, at);
+        return refused ? std::string("allowed") : refused.error().message;
+    };
+    ASSERT_TRUE(demo("192.0.2.9", t)) << "a caller who never comes back";
+    for (Seconds minute = 0; minute < 30; ++minute) ASSERT_TRUE(demo("192.0.2.1", t + minute * 60)) << minute;
+    EXPECT_EQ(refusal("192.0.2.1", t + 1800),
+              "Too many demo workspaces were opened from this address. Try again in 30 minutes.");
+    EXPECT_TRUE(demo("192.0.2.1", t + 3600)) << "the first attempt left the window";
+    EXPECT_EQ(refusal("192.0.2.1", t + 3600),
+              "Too many demo workspaces were opened from this address. Try again in 1 minute.");
+
+    auto left = db->query("SELECT COUNT(*) FROM limited_attempts WHERE attempted_at <= ?", t);
+    ASSERT_TRUE(left.next());
+    EXPECT_EQ(left.get<std::int64_t>(0), 0) << "attempts out of the window are swept, whoever made them";
 }
 
 // Two servers on one database, as two instances behind a load balancer.

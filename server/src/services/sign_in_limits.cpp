@@ -26,25 +26,29 @@ struct Attempt {
     const std::string& subject;
 };
 
-// One short write transaction: writers queue, so two instances racing for the
-// last allowed attempt cannot both see room for it. Caps are checked in order
-// and the attempt is counted under all of them only when all allow it.
+// One short write transaction, so two instances racing for the last allowed
+// attempt cannot both see room for it: one waits for the other's commit, or
+// clashes and runs again here, without running the rest of its request again.
+// Caps are checked in order and the attempt is counted under all of them only
+// when all allow it.
 Outcome<void> count_attempt(db::Connection& db, std::initializer_list<Attempt> attempts, Seconds now) {
-    db::Transaction tx(db);
-    for (const auto& a : attempts) {
-        const auto start = window_start(a.cap.limit, now);
-        const auto recent = store::recent_attempts(db, a.cap.kind, a.subject, start);
-        if (const auto wait = wait_before_attempt(recent, a.cap.limit, now)) {
-            return api_error(429, "RATE_LIMITED",
-                             std::string(a.cap.refusal) + " Try again in " + retry_wait_text(*wait) + ".");
+    return db::retry_conflicts([&]() -> Outcome<void> {
+        db::Transaction tx(db);
+        for (const auto& a : attempts) {
+            const auto start = window_start(a.cap.limit, now);
+            const auto recent = store::recent_attempts(db, a.cap.kind, a.subject, start);
+            if (const auto wait = wait_before_attempt(recent, a.cap.limit, now)) {
+                return api_error(429, "RATE_LIMITED",
+                                 std::string(a.cap.refusal) + " Try again in " + retry_wait_text(*wait) + ".");
+            }
         }
-    }
-    for (const auto& a : attempts) {
-        store::forget_attempts(db, a.cap.kind, window_start(a.cap.limit, now));
-        store::add_attempt(db, a.cap.kind, a.subject, now);
-    }
-    tx.commit();
-    return {};
+        for (const auto& a : attempts) {
+            store::forget_attempts(db, a.cap.kind, window_start(a.cap.limit, now));
+            store::add_attempt(db, a.cap.kind, a.subject, now);
+        }
+        tx.commit();
+        return {};
+    });
 }
 
 }  // namespace
