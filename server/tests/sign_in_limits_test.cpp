@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <future>
 #include <vector>
 
@@ -128,20 +130,32 @@ TEST(SharedLimits, TwoServersOnOneDatabaseCountTheSameAttempts) {
     EXPECT_EQ(guess.status, 429);
 }
 
-TEST(SharedLimits, RacingServersNeverBothTakeTheLastAllowedLink) {
+// Statuses of `n` requests sent at once, split between the servers.
+std::vector<int> at_once(TwoServers& servers, int n, const std::function<Response(TestServer&)>& send) {
+    std::vector<std::future<int>> sent;
+    for (int i = 0; i < n; ++i) {
+        sent.push_back(std::async(std::launch::async, [&servers, &send, i] { return send(servers.at(i)).status; }));
+    }
+    std::vector<int> statuses;
+    for (auto& status : sent) statuses.push_back(status.get());
+    return statuses;
+}
+
+TEST(SharedLimits, RacingServersNeverBothTakeTheLastAllowedLinkNorLoseAMiss) {
     TwoServers servers;
-    std::vector<std::future<int>> asked;
-    for (int i = 0; i < 12; ++i) {
-        asked.push_back(std::async(std::launch::async,
-                                   [&servers, i] { return ask_link(servers.at(i), "race@example.com").status; }));
-    }
-    int sent = 0;
-    for (auto& status : asked) {
-        const int s = status.get();
-        EXPECT_TRUE(s == 200 || s == 429) << s;
-        sent += s == 200;
-    }
-    EXPECT_EQ(sent, 5);
+    const auto links = at_once(servers, 12, [](TestServer& s) { return ask_link(s, "race@example.com"); });
+    for (const int status : links) EXPECT_TRUE(status == 200 || status == 429) << status;
+    EXPECT_EQ(std::ranges::count(links, 200), 5);
+
+    Call anonymous;
+    anonymous.origin = "";
+    const auto misses =
+        at_once(servers, 20, [&](TestServer& s) { return s.get("/api/portal/" + std::string(43, 'x'), anonymous); });
+    EXPECT_EQ(std::ranges::count(misses, 404), 20);
+    auto db = servers.b.app().pool().acquire();
+    auto counted = db->query("SELECT SUM(count) FROM portal_misses");
+    ASSERT_TRUE(counted.next());
+    EXPECT_EQ(counted.get<std::int64_t>(0), 20);
 }
 
 }  // namespace

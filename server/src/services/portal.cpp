@@ -36,9 +36,13 @@ Outcome<store::LinkRow> find_live_link(db::Connection& db, const std::string& to
     std::optional<store::LinkRow> link;
     if (looks_like_token(token)) link = store::find_link(db, sha256_hex(token));
     if (!link) {
-        db::Transaction tx(db);
-        store::add_portal_miss(db, address, window);
-        tx.commit();
+        // Counted in a transaction of its own, which a refused change cannot
+        // roll back; a clash with another instance's miss counts it again here.
+        db::retry_conflicts([&] {
+            db::Transaction tx(db);
+            store::add_portal_miss(db, address, window);
+            tx.commit();
+        });
         return unavailable();
     }
     if (!link_open(link->expires_at, now)) return unavailable();
