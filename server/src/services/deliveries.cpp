@@ -69,16 +69,21 @@ kes::Result<void> deliver(db::Connection& db, const mail::Mailer& mailer, const 
     const auto state = !sent                     ? DeliveryState::Failed
                        : mailer.has_transport() ? DeliveryState::Sent
                                                 : DeliveryState::Outbox;
-    db::Transaction tx(db);
-    store::set_delivery_state(db, delivery_id, state,
-                              sent ? std::nullopt : std::optional<std::string>("MAIL_FAILED"));
-    const auto delivery = store::find_delivery_by_id(db, delivery_id);
-    if (delivery && delivery->invoice_id && delivery->workspace_id) {
-        if (const auto invoice = store::find_invoice(db, *delivery->workspace_id, *delivery->invoice_id)) {
-            store::add_invoice_event(db, invoice->id, "email." + std::string(word(state)), invoice->revision, now);
+    // The mail went (or failed) once; only its recording runs again on a clash,
+    // so the request never reaches a retry that would send it twice.
+    db::retry_conflicts([&] {
+        db::Transaction tx(db);
+        store::set_delivery_state(db, delivery_id, state,
+                                  sent ? std::nullopt : std::optional<std::string>("MAIL_FAILED"));
+        const auto delivery = store::find_delivery_by_id(db, delivery_id);
+        if (delivery && delivery->invoice_id && delivery->workspace_id) {
+            if (const auto invoice = store::find_invoice(db, *delivery->workspace_id, *delivery->invoice_id)) {
+                store::add_invoice_event(db, invoice->id, "email." + std::string(word(state)), invoice->revision,
+                                         now);
+            }
         }
-    }
-    tx.commit();
+        tx.commit();
+    });
     return sent;
 }
 

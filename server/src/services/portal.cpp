@@ -107,9 +107,12 @@ Outcome<std::optional<std::string>> set_up_card(db::Connection& db, const provid
     const auto provider = providers(invoice->provider);
     const auto setup = provider->set_up_card(*invoice, return_url);
     if (setup.saved) {
-        db::Transaction tx(db);
-        store::save_profile(db, link->workspace_id, *setup.saved, now);
-        tx.commit();
+        // The provider saved the card once; only its recording runs again on a clash.
+        db::retry_conflicts([&] {
+            db::Transaction tx(db);
+            store::save_profile(db, link->workspace_id, *setup.saved, now);
+            tx.commit();
+        });
         return std::optional<std::string>();
     }
     if (setup.url) return setup.url;
