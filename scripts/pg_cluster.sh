@@ -20,6 +20,7 @@
 pg_cluster_dir=""
 pg_cluster_bin=""
 pg_cluster_port=""
+pg_cluster_caller_traps=""
 
 # The newest installed server's programs (Debian keeps them per major version).
 pg_cluster_find_bin() {
@@ -59,7 +60,9 @@ pg_cluster_start() {
     return 1
   fi
   pg_cluster_dir=$(mktemp -d "${TMPDIR:-/tmp}/kes-pg.XXXXXX") || return 1
-  trap pg_cluster_stop EXIT
+  # The caller's own traps come back when the cluster stops.
+  pg_cluster_caller_traps=$(trap -p EXIT INT TERM)
+  trap pg_cluster_on_exit EXIT
   trap 'pg_cluster_stop; exit 130' INT
   trap 'pg_cluster_stop; exit 143' TERM
   # The owner must reach the folder: a temp folder under an unreadable parent fails here, not later.
@@ -137,8 +140,18 @@ pg_cluster_new_database() {
   echo "postgresql://postgres@127.0.0.1:$pg_cluster_port/$1"
 }
 
+# At exit: stop the cluster, then run the caller's own exit trap, if any.
+pg_cluster_on_exit() {
+  pg_cluster_stop
+  local caller
+  caller=$(trap -p EXIT)
+  [ -z "$caller" ] || { eval "set -- $caller"; eval "$3"; }
+}
+
 pg_cluster_stop() {
   trap - EXIT INT TERM
+  eval "${pg_cluster_caller_traps:-}"
+  pg_cluster_caller_traps=""
   unset KES_TEST_DATABASE_URL KES_TEST_PASSWORD_ROLE KES_TEST_PASSWORD_ROLE_PASSWORD
   [ -n "$pg_cluster_dir" ] || return 0
   if [ -f "$pg_cluster_dir/data/postmaster.pid" ]; then
