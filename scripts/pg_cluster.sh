@@ -107,8 +107,8 @@ autovacuum = off
 jit = off
 EOF
   # A port no socket holds; if another process takes it first, the start fails and the next one is tried.
-  local attempt started=0
-  for attempt in 1 2 3 4 5 6 7 8; do
+  local started=0
+  for _ in 1 2 3 4 5 6 7 8; do
     pg_cluster_port=$((20000 + RANDOM % 40000))
     pg_cluster_port_taken "$pg_cluster_port" && continue
     if pg_cluster_as_owner "$pg_cluster_bin/pg_ctl" -D "$data" -l "$log" -w -t 60 \
