@@ -21,9 +21,12 @@ BillingClock::BillingClock(db::Pool& pool, Log& log, std::chrono::seconds interv
           while (!stop.stop_requested()) {
               try {
                   auto lease = pool.acquire();
-                  tick(*lease, std::chrono::duration_cast<std::chrono::seconds>(
-                                   std::chrono::system_clock::now().time_since_epoch())
-                                   .count());
+                  const Seconds now = std::chrono::duration_cast<std::chrono::seconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count();
+                  // Another instance's clock may be writing the same periods: the
+                  // look runs again on fresh reads, which skip what that one wrote.
+                  db::retry_conflicts([&] { tick(*lease, now); });
               } catch (const std::exception& e) {
                   // The next look tries again; a broken database shows in the requests too.
                   log.line(std::string("billing clock: ") + e.what());
