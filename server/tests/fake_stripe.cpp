@@ -92,6 +92,18 @@ FakeStripe::~FakeStripe() {
 
 providers::ProviderSettings FakeStripe::settings() const { return {base(), kSecretKey, kWebhookSecret}; }
 
+int FakeStripe::requests_to(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    const auto found = requests_.find(path);
+    return found == requests_.end() ? 0 : found->second;
+}
+
+void FakeStripe::count(const httplib::Request& req) {
+    ++calls_;
+    std::lock_guard lock(mutex_);
+    ++requests_[req.path];
+}
+
 int FakeStripe::charges() const {
     std::lock_guard lock(mutex_);
     return static_cast<int>(intents_.size());
@@ -104,7 +116,7 @@ std::string FakeStripe::next_id(const std::string& prefix) {
 
 void FakeStripe::route_post(const std::string& pattern, Handler handler) {
     server_.Post(pattern, [this, handler](const httplib::Request& req, httplib::Response& res) {
-        ++calls_;
+        count(req);
         if (req.get_header_value("Authorization") != std::string("Bearer ") + kSecretKey) {
             res.status = 401;
             res.set_content(R"({"error":{"code":"invalid_api_key"}})", "application/json");
@@ -130,7 +142,7 @@ void FakeStripe::route_post(const std::string& pattern, Handler handler) {
 
 void FakeStripe::route_get(const std::string& pattern, Handler handler) {
     server_.Get(pattern, [this, handler](const httplib::Request& req, httplib::Response& res) {
-        ++calls_;
+        count(req);
         const auto [status, body] = handler(req);
         res.status = status;
         res.set_content(body.dump(), "application/json");

@@ -42,6 +42,8 @@ public:
     // Calls that reached the API (all endpoints), and charges made.
     [[nodiscard]] int calls() const { return calls_; }
     [[nodiscard]] int charges() const;
+    // Requests that reached one path, e.g. "/v1/invoices" (each invoice made).
+    [[nodiscard]] int requests_to(const std::string& path) const;
 
     // Posts `event` to the server's webhook endpoint, signed with `secret` (the right one by default).
     httplib::Result deliver(int server_port, const nlohmann::json& event, std::string secret = "") const;
@@ -54,6 +56,7 @@ private:
     void route_post(const std::string& pattern, Handler handler);
     void route_get(const std::string& pattern, Handler handler);
     std::string next_id(const std::string& prefix);
+    void count(const httplib::Request& req);
 
     httplib::Server server_;
     std::thread thread_;
@@ -61,6 +64,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, std::pair<int, std::string>> replays_;  // by idempotency key
     std::map<std::string, nlohmann::json> intents_;
+    std::map<std::string, int> requests_;  // by path
     std::function<void()> during_charge_;
     int counter_ = 0;
     std::atomic<int> calls_{0};

@@ -22,13 +22,6 @@ Json find_by(const Json& list, const std::string& key, const std::string& value)
     return nullptr;
 }
 
-std::string cookie_of(const Response& r) {
-    const auto it = r.headers.find("Set-Cookie");
-    if (it == r.headers.end()) return {};
-    const auto start = it->second.find('=') + 1;
-    return it->second.substr(start, it->second.find(';') - start);
-}
-
 TEST(Deliveries, FailedDeliveryIsRetriedOnceIntoTheOutbox) {
     TestServer server;
     const auto token = server.demo_token();
@@ -69,7 +62,7 @@ TEST(Deliveries, SignInMailIsListedForTheUserWhoUsedIt) {
         auto db = server.app().pool().acquire();
         link = accounts::create_sign_in_link(*db, {"new@example.com", "/today", "/onboard"}, std::time(nullptr)).token;
     }
-    const auto cookie = cookie_of(server.get("/api/auth/magic-link/verify?token=" + link));
+    const auto cookie = session_cookie_of(server.get("/api/auth/magic-link/verify?token=" + link));
     ASSERT_FALSE(cookie.empty());
     auto onboarded = server.post("/api/onboard",
                                  {{"name", "New Studio"}, {"businessEmail", "new@example.com"}, {"timezone", "UTC"},

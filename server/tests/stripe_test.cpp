@@ -13,13 +13,6 @@
 namespace kes::server::testing {
 namespace {
 
-std::string cookie_of(const Response& r) {
-    const auto found = r.headers.find("Set-Cookie");
-    if (found == r.headers.end()) return {};
-    const auto start = found->second.find('=') + 1;
-    return found->second.substr(start, found->second.find(';') - start);
-}
-
 // A fresh sandbox workspace with a client, reviewed work and an issued invoice.
 struct Sandbox {
     FakeStripe& stripe;
@@ -34,7 +27,7 @@ struct Sandbox {
             auto db = server.app().pool().acquire();
             link = accounts::create_sign_in_link(*db, {"owner@studio.example", "/today", "/onboard"}, std::time(nullptr)).token;
         }
-        cookie = cookie_of(server.get("/api/auth/magic-link/verify?token=" + link));
+        cookie = session_cookie_of(server.get("/api/auth/magic-link/verify?token=" + link));
         EXPECT_EQ(post("/api/onboard", {{"name", "Sandbox Studio"}, {"businessEmail", "owner@studio.example"},
                                         {"timezone", "UTC"}, {"defaultRate", 10'000}})
                       .status,

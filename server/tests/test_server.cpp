@@ -32,9 +32,9 @@ TestServer::~TestServer() {
     thread_.join();
 }
 
-Response TestServer::request(const std::string& method, const std::string& path, const Json& body,
-                             const Call& call) {
-    httplib::Client client("127.0.0.1", port_);
+Response send_request(int port, const std::string& app_url, const std::string& method, const std::string& path,
+                      const Json& body, const Call& call) {
+    httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(30, 0);
     httplib::Headers headers;
     if (!call.token.empty()) headers.emplace("Authorization", "Bearer " + call.token);
@@ -43,7 +43,7 @@ Response TestServer::request(const std::string& method, const std::string& path,
     if (call.origin) {
         if (!call.origin->empty()) headers.emplace("Origin", *call.origin);
     } else if (method != "GET") {
-        headers.emplace("Origin", app_url_);
+        headers.emplace("Origin", app_url);
     }
     const std::string payload = body.is_null() ? std::string() : body.dump();
     httplib::Result result{nullptr, httplib::Error::Unknown};
@@ -70,6 +70,11 @@ Response TestServer::request(const std::string& method, const std::string& path,
     return response;
 }
 
+Response TestServer::request(const std::string& method, const std::string& path, const Json& body,
+                             const Call& call) {
+    return send_request(port_, app_url_, method, path, body, call);
+}
+
 std::string TestServer::demo_token() {
     auto r = post("/api/demo/sign-in", Json::object());
     EXPECT_EQ(r.status, 200) << r.text;
@@ -79,6 +84,10 @@ std::string TestServer::demo_token() {
 std::string TestServer::demo_cookie() {
     auto r = post("/api/demo/sign-in", Json::object());
     EXPECT_EQ(r.status, 200) << r.text;
+    return session_cookie_of(r);
+}
+
+std::string session_cookie_of(const Response& r) {
     const auto cookie = r.headers.find("Set-Cookie");
     if (cookie == r.headers.end()) return {};
     const auto& value = cookie->second;

@@ -56,6 +56,14 @@ struct Call {
     return c;
 }
 
+// One JSON request to the server on 127.0.0.1:`port`. A change without an
+// origin in `call` is sent from `app_url`, as the workspace's pages send it.
+Response send_request(int port, const std::string& app_url, const std::string& method, const std::string& path,
+                      const Json& body = nullptr, const Call& call = {});
+
+// The browser session token a reply sets, or empty.
+std::string session_cookie_of(const Response& r);
+
 class TestServer {
 public:
     // `payments`: the test-mode provider's settings (a fake provider on loopback);
