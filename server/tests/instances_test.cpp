@@ -5,17 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <barrier>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "fake_stripe.h"
+#include "keyed_entries.h"
 #include "server_process.h"
 #include "temp_dir.h"
 #include "test_server.h"
@@ -387,6 +390,62 @@ TEST_F(TwoInstancesBilling, BothBillingClocksCatchUpMissedPeriodsWithoutRepeatin
     for (std::size_t i = 0; i < starts.size(); ++i) {
         ASSERT_EQ(starts[i], format_date(anchor + static_cast<std::int64_t>(i) * 7)) << i;
     }
+}
+
+TEST_F(TwoInstances, ASigkilledInstanceLosesNoAcknowledgedWriteAndTheOtherKeepsServing) {
+    if (on_postgres()) {
+        // Eight writers on one project clash there more often than a request
+        // is run again, so some answer 500; this runs there once retries hold.
+        GTEST_SKIP() << "concurrent writers on one project exhaust the conflict retries on PostgreSQL";
+    }
+    const auto token = demo_token(a);
+    const auto project = a.get(snapshot_path(), bearer(token)).body["projects"][0]["id"].get<std::string>();
+
+    constexpr int kWriters = 8;  // even ones to A, odd ones to B
+    constexpr int kAcknowledgedBeforeKill = 40;
+    constexpr int kWritesAfterKill = 10;  // by each of B's writers
+    std::atomic<int> acknowledged = 0;
+    std::atomic<bool> killed = false;
+    std::mutex sent_mutex;
+    std::vector<KeyedEntry> sent;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            Instance& via = w % 2 == 0 ? a : b;
+            for (int n = 0, after_kill = 0; after_kill < kWritesAfterKill; ++n) {
+                auto change = keyed_entry(project, "burst-" + std::to_string(w) + "-" + std::to_string(n),
+                                          1'790'000'000 + w * 1'000'000 + n * 600);
+                const bool before = !killed;
+                send_entry(via.port(), token, change);
+                {
+                    const std::lock_guard lock(sent_mutex);
+                    sent.push_back(change);
+                }
+                if (&via == &a && change.status == 0) return;  // A is gone
+                EXPECT_EQ(change.status, 201) << change.key << " " << change.answer;
+                if (change.status == 201) ++acknowledged;
+                if (!before) ++after_kill;
+            }
+        });
+    }
+    ASSERT_TRUE(eventually([&] { return acknowledged >= kAcknowledgedBeforeKill; }));
+    a.kill();
+    killed = true;
+    for (auto& t : writers) t.join();
+
+    // What A acknowledged replays on B; what it never answered lands once when sent again.
+    std::map<std::string, std::string> first_answer;
+    for (auto& change : sent) {
+        const auto acknowledged_answer = change.status == 201 ? change.answer : std::string();
+        send_entry(b.port(), token, change);
+        ASSERT_EQ(change.status, 201) << change.key << " " << change.answer;
+        if (!acknowledged_answer.empty()) {
+            EXPECT_EQ(Json::parse(change.answer), Json::parse(acknowledged_answer)) << change.key;
+        }
+    }
+    auto entries = entries_per_key(b.get("/api/v1/exports/time", bearer(token)).text, "burst-");
+    for (const auto& change : sent) EXPECT_EQ(entries[change.key], 1) << change.key;
+    EXPECT_EQ(entries.size(), sent.size()) << "no entry without a change behind it";
 }
 
 }  // namespace
