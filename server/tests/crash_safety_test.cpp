@@ -35,8 +35,10 @@ TEST(CrashSafety, EveryAcknowledgedChangeSurvivesASigkillExactlyOnce) {
     const char* wanted = std::getenv("KES_CRASH_KILLS");
     const int kills = wanted != nullptr ? std::max(1, std::atoi(wanted)) : 3;
     kes::testing::TempDir folder;
-    ServerProcess server(folder.path() / "server.log", {"--data", (folder.path() / "data").string(), "--demo", "--quiet",
-                                                        "--ui", (folder.path() / "no-ui").string()});
+    const TestDatabase database;
+    auto options = database_options(database, folder.path() / "data");
+    options.insert(options.end(), {"--demo", "--quiet", "--ui", (folder.path() / "no-ui").string()});
+    ServerProcess server(folder.path() / "server.log", options);
     ASSERT_TRUE(server.start());
     httplib::Client setup("127.0.0.1", server.port());
     auto signed_in = setup.Post("/api/demo/sign-in", "{}", "application/json");

@@ -393,11 +393,6 @@ TEST_F(TwoInstancesBilling, BothBillingClocksCatchUpMissedPeriodsWithoutRepeatin
 }
 
 TEST_F(TwoInstances, ASigkilledInstanceLosesNoAcknowledgedWriteAndTheOtherKeepsServing) {
-    if (on_postgres()) {
-        // Eight writers on one project clash there more often than a request
-        // is run again, so some answer 500; this runs there once retries hold.
-        GTEST_SKIP() << "concurrent writers on one project exhaust the conflict retries on PostgreSQL";
-    }
     const auto token = demo_token(a);
     const auto project = a.get(snapshot_path(), bearer(token)).body["projects"][0]["id"].get<std::string>();
 

@@ -171,6 +171,7 @@ Outcome<Reply> App::serve_route(const HttpRequest& request, const std::string& r
     const Route& route = *match.route;
 
     const Caller caller = authenticate(db, request, now);
+    if (caller.principal) db.set_writer_scope(caller.principal->workspace_id);
     if (auto ok = check_access(route, caller); !ok) return std::unexpected(ok.error());
     if (auto ok = check_origin(route, caller, request, options_.app_url); !ok) return std::unexpected(ok.error());
     auto body = read_body(request);

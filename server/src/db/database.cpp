@@ -42,6 +42,7 @@ std::optional<std::uint64_t> Connection::change_count() {
 
 bool Connection::reset_for_reuse() {
     depth_ = 0;
+    writer_scope_.reset();
     return session_->reset_for_reuse();
 }
 
@@ -74,9 +75,29 @@ Transaction::Transaction(Connection& conn, bool write) : conn_(conn) {
         conn_.exec("SAVEPOINT nested");
     } else {
         if (write && conn_.writers_ != nullptr) turn_ = WriterQueue::Turn(*conn_.writers_);
-        conn_.exec(conn_.session_->begin_statement(write));
+        const auto lock = conn_.session_->scope_lock_statement();
+        if (write && conn_.writer_scope_ && !lock.empty()) {
+            conn_.query(lock, *conn_.writer_scope_).run();
+            scope_ = conn_.writer_scope_;
+        }
+        try {
+            conn_.exec(conn_.session_->begin_statement(write));
+        } catch (...) {
+            end_scope();
+            throw;
+        }
     }
     ++conn_.depth_;
+}
+
+void Transaction::end_scope() noexcept {
+    if (!scope_) return;
+    try {
+        conn_.query(conn_.session_->scope_unlock_statement(), *scope_).run();
+    } catch (const StorageError&) {
+        // A lost session released its locks with it.
+    }
+    scope_.reset();
 }
 
 Transaction::~Transaction() {
@@ -92,14 +113,17 @@ Transaction::~Transaction() {
         } catch (const StorageError&) {
             // Nothing more can be done; the connection rolls back on close.
         }
+        end_scope();
     }
 }
 
 void Transaction::commit() {
+    // A failed commit leaves done_ unset: the destructor then rolls back and lets go of the scope.
     conn_.exec(nested_ ? "RELEASE nested" : "COMMIT");
     done_ = true;
     --conn_.depth_;
     turn_.release();
+    end_scope();
 }
 
 Pool::Pool(const Location& location, std::size_t size) : location_(location), size_(size), changes_(location) {}

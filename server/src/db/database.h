@@ -181,6 +181,11 @@ public:
 
     [[nodiscard]] EngineKind engine() const { return session_->kind(); }
 
+    // The workspace whose writers this connection's writer transactions take
+    // turns with (see Session::scope_lock_statement); none until set, and
+    // cleared when the connection goes back to its pool.
+    void set_writer_scope(std::optional<std::string> scope) { writer_scope_ = std::move(scope); }
+
     // The change count of ChangeWatch; none without a watch, as nothing read
     // here can then be known to be current.
     [[nodiscard]] std::optional<std::uint64_t> change_count();
@@ -227,6 +232,7 @@ private:
     WriterQueue* writers_ = nullptr;
     ChangeWatch* changes_ = nullptr;
     int depth_ = 0;  // open Transaction objects on this connection
+    std::optional<std::string> writer_scope_;
     friend class Transaction;
     std::vector<Value> values_;      // the values of the statement being started
     std::deque<std::string> owned_;  // text made for them (a deque keeps it in place)
@@ -247,8 +253,11 @@ public:
     void commit();
 
 private:
+    void end_scope() noexcept;
+
     Connection& conn_;
     WriterQueue::Turn turn_;
+    std::optional<std::string> scope_;  // the writer scope whose lock this transaction holds
     bool nested_ = false;
     bool done_ = false;
 };

@@ -205,11 +205,25 @@ public:
         return write ? "BEGIN ISOLATION LEVEL SERIALIZABLE" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
     }
 
+    // Writers of one workspace would clash on the same rows (its totals, its
+    // counters) and run again and again; a lock across instances has them take
+    // turns instead, while other workspaces' writers run beside them. It is a
+    // session lock taken before BEGIN: a serializable transaction's snapshot is
+    // fixed by its first statement, which must come after the previous
+    // writer's commit, not before.
+    [[nodiscard]] std::string_view scope_lock_statement() const override {
+        return "SELECT pg_advisory_lock(hashtextextended(?, 0))";
+    }
+    [[nodiscard]] std::string_view scope_unlock_statement() const override {
+        return "SELECT pg_advisory_unlock(hashtextextended(?, 0))";
+    }
+
     bool reset_for_reuse() override {
         bool open = false;
         for (auto& [key, statement] : statements_) statement->finish();
         if (conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE) {
             const Result done(PQexec(conn_, "ROLLBACK"));
+            const Result unlocked(PQexec(conn_, "SELECT pg_advisory_unlock_all()"));
             open = true;
         }
         return open;

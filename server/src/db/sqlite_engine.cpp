@@ -157,6 +157,9 @@ public:
         return write ? "BEGIN IMMEDIATE" : "BEGIN";
     }
 
+    [[nodiscard]] std::string_view scope_lock_statement() const override { return {}; }
+    [[nodiscard]] std::string_view scope_unlock_statement() const override { return {}; }
+
     bool reset_for_reuse() override {
         bool open = false;
         for (sqlite3_stmt* stmt = sqlite3_next_stmt(handle_, nullptr); stmt != nullptr;

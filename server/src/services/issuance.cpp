@@ -180,6 +180,8 @@ std::optional<store::OperationRow> claim_next(db::Connection& db, const std::str
 void carry_out(db::Connection& db, const providers::ProviderFactory& providers, const store::OperationRow& claimed,
                Seconds now, const std::string& app_url, const SendMail& send) {
     const auto& ws = claimed.workspace_id;
+    // Its writes take turns with the workspace's requests instead of clashing with them.
+    db.set_writer_scope(ws);
     std::optional<store::InvoiceRow> before;
     {
         db::Transaction read(db, false);
