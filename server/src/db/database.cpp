@@ -70,18 +70,21 @@ std::uint64_t ChangeWatch::count(Session& asking) {
 }
 
 Transaction::Transaction(Connection& conn, bool write) : conn_(conn) {
+    Session& session = *conn_.session_;
     if (conn_.depth_ > 0) {
         nested_ = true;
-        conn_.exec("SAVEPOINT nested");
+        session.control("SAVEPOINT nested", true);
     } else {
         if (write && conn_.writers_ != nullptr) turn_ = WriterQueue::Turn(*conn_.writers_);
-        const auto lock = conn_.session_->scope_lock_statement();
-        if (write && conn_.writer_scope_ && !lock.empty()) {
-            conn_.query(lock, *conn_.writer_scope_).run();
-            scope_ = conn_.writer_scope_;
+        if (write && conn_.writer_scope_) {
+            const auto lock = session.scope_lock_statement(*conn_.writer_scope_);
+            if (!lock.empty()) {
+                session.control(lock, false);
+                scope_unlock_ = session.scope_unlock_statement(*conn_.writer_scope_);
+            }
         }
         try {
-            conn_.exec(conn_.session_->begin_statement(write));
+            session.control(session.begin_statement(write), true);
         } catch (...) {
             end_scope();
             throw;
@@ -91,24 +94,26 @@ Transaction::Transaction(Connection& conn, bool write) : conn_(conn) {
 }
 
 void Transaction::end_scope() noexcept {
-    if (!scope_) return;
+    if (scope_unlock_.empty()) return;
     try {
-        conn_.query(conn_.session_->scope_unlock_statement(), *scope_).run();
+        conn_.session_->control(scope_unlock_, false);
     } catch (const StorageError&) {
         // A lost session released its locks with it.
     }
-    scope_.reset();
+    scope_unlock_.clear();
 }
 
 Transaction::~Transaction() {
     if (!done_) {
         --conn_.depth_;
+        Session& session = *conn_.session_;
         try {
             if (nested_) {
-                conn_.exec("ROLLBACK TO nested");
-                conn_.exec("RELEASE nested");
+                session.control("ROLLBACK TO nested", true);
+                session.control("RELEASE nested", true);
             } else {
-                conn_.exec("ROLLBACK");
+                // With the scope's release in the same round trip, where there is one.
+                session.control("ROLLBACK", !scope_unlock_.empty());
             }
         } catch (const StorageError&) {
             // Nothing more can be done; the connection rolls back on close.
@@ -118,12 +123,21 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
-    // A failed commit leaves done_ unset: the destructor then rolls back and lets go of the scope.
-    conn_.exec(nested_ ? "RELEASE nested" : "COMMIT");
+    Session& session = *conn_.session_;
+    if (nested_) {
+        session.control("RELEASE nested", true);
+    } else {
+        // A failed commit leaves done_ unset: the destructor then rolls back
+        // and lets go of the scope (again, which is harmless).
+        session.control("COMMIT", !scope_unlock_.empty());
+        if (!scope_unlock_.empty()) {
+            session.control(scope_unlock_, false);
+            scope_unlock_.clear();
+        }
+    }
     done_ = true;
     --conn_.depth_;
     turn_.release();
-    end_scope();
 }
 
 Pool::Pool(const Location& location, std::size_t size) : location_(location), size_(size), changes_(location) {}

@@ -257,7 +257,7 @@ private:
 
     Connection& conn_;
     WriterQueue::Turn turn_;
-    std::optional<std::string> scope_;  // the writer scope whose lock this transaction holds
+    std::string scope_unlock_;  // lets go of the writer scope this transaction holds; empty: none
     bool nested_ = false;
     bool done_ = false;
 };

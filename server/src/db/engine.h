@@ -89,11 +89,15 @@ public:
     virtual void run_script(const std::string& sql) = 0;
     // The statement that opens a transaction: a writer, or a consistent reader.
     [[nodiscard]] virtual std::string_view begin_statement(bool write) const = 0;
-    // The statements a writer runs before it opens, to wait for the other
-    // writers of its scope, and after it ends (one bound value: the scope);
-    // empty when the engine runs one writer at a time anyway.
-    [[nodiscard]] virtual std::string_view scope_lock_statement() const = 0;
-    [[nodiscard]] virtual std::string_view scope_unlock_statement() const = 0;
+    // Runs a fixed transaction-control statement. With `defer`, the engine may
+    // hold it back and send it with whatever must run next (a round trip per
+    // statement is what a networked database costs); failures then surface there.
+    virtual void control(std::string_view sql, bool defer) = 0;
+    // Fixed statements that wait for the other writers of `scope` and let them
+    // go again (see Transaction); empty where the engine runs one writer at a
+    // time anyway.
+    [[nodiscard]] virtual std::string scope_lock_statement(std::string_view scope) const = 0;
+    [[nodiscard]] virtual std::string scope_unlock_statement(std::string_view scope) const = 0;
     // Ends anything a caller left open; true when something was.
     virtual bool reset_for_reuse() = 0;
     // False once the session has lost its database; reopen() then tries again.

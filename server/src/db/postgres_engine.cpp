@@ -171,6 +171,7 @@ public:
     [[nodiscard]] EngineKind kind() const override { return EngineKind::postgres; }
 
     Statement& prepare(std::string_view sql, StatementUse use, std::span<const Value> values) override {
+        flush();
         // PostgreSQL types placeholders when it prepares, so the kinds bound are part of the key.
         std::string key(sql);
         key += '\x1f';
@@ -193,6 +194,7 @@ public:
     }
 
     void run_script(const std::string& sql) override {
+        flush();
         const Result result(PQexec(conn_, sql.c_str()));
         const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) raise(conn_, result.get());
@@ -205,21 +207,29 @@ public:
         return write ? "BEGIN ISOLATION LEVEL SERIALIZABLE" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
     }
 
+    void control(std::string_view sql, bool defer) override {
+        pending_ += sql;
+        pending_ += ';';
+        if (!defer) flush();
+    }
+
     // Writers of one workspace would clash on the same rows (its totals, its
     // counters) and run again and again; a lock across instances has them take
     // turns instead, while other workspaces' writers run beside them. It is a
     // session lock taken before BEGIN: a serializable transaction's snapshot is
     // fixed by its first statement, which must come after the previous
-    // writer's commit, not before.
-    [[nodiscard]] std::string_view scope_lock_statement() const override {
-        return "SELECT pg_advisory_lock(hashtextextended(?, 0))";
+    // writer's commit, not before. The key is the scope's 64-bit FNV-1a hash,
+    // the same in every instance.
+    [[nodiscard]] std::string scope_lock_statement(std::string_view scope) const override {
+        return "SELECT pg_advisory_lock(" + std::to_string(scope_key(scope)) + ")";
     }
-    [[nodiscard]] std::string_view scope_unlock_statement() const override {
-        return "SELECT pg_advisory_unlock(hashtextextended(?, 0))";
+    [[nodiscard]] std::string scope_unlock_statement(std::string_view scope) const override {
+        return "SELECT pg_advisory_unlock(" + std::to_string(scope_key(scope)) + ")";
     }
 
     bool reset_for_reuse() override {
         bool open = false;
+        pending_.clear();
         for (auto& [key, statement] : statements_) statement->finish();
         if (conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE) {
             const Result done(PQexec(conn_, "ROLLBACK"));
@@ -232,8 +242,9 @@ public:
     [[nodiscard]] bool usable() const override { return conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK; }
 
     void reopen() override {
-        // The prepared statements went with the old session.
+        // The prepared statements and anything held back went with the old session.
         statements_.clear();
+        pending_.clear();
         PQreset(conn_);
         if (PQstatus(conn_) != CONNECTION_OK) {
             throw Unavailable("Cannot connect to the database: " + first_line(PQerrorMessage(conn_)));
@@ -272,8 +283,28 @@ private:
         run_script(kSessionSetup);
     }
 
+    // Sends the control statements held back, in one round trip.
+    void flush() {
+        if (pending_.empty()) return;
+        const std::string sql = std::move(pending_);
+        pending_.clear();
+        const Result result(PQexec(conn_, sql.c_str()));
+        const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) raise(conn_, result.get());
+    }
+
+    static std::int64_t scope_key(std::string_view scope) {
+        std::uint64_t hash = 14695981039346656037ULL;
+        for (const char c : scope) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ULL;
+        }
+        return static_cast<std::int64_t>(hash);
+    }
+
     PGconn* conn_ = nullptr;
     std::unordered_map<std::string, std::unique_ptr<PostgresStatement>> statements_;
+    std::string pending_;  // control statements held back, each ended by ';'
 };
 
 }  // namespace

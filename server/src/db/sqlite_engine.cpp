@@ -157,8 +157,21 @@ public:
         return write ? "BEGIN IMMEDIATE" : "BEGIN";
     }
 
-    [[nodiscard]] std::string_view scope_lock_statement() const override { return {}; }
-    [[nodiscard]] std::string_view scope_unlock_statement() const override { return {}; }
+    // In-process: nothing is saved by holding a statement back.
+    void control(std::string_view sql, bool) override {
+        auto& stmt = prepare(sql, StatementUse::plain, {});
+        stmt.start({});
+        try {
+            while (stmt.next()) {
+            }
+        } catch (...) {
+            stmt.finish();
+            throw;
+        }
+        stmt.finish();
+    }
+    [[nodiscard]] std::string scope_lock_statement(std::string_view) const override { return {}; }
+    [[nodiscard]] std::string scope_unlock_statement(std::string_view) const override { return {}; }
 
     bool reset_for_reuse() override {
         bool open = false;
