@@ -8,6 +8,8 @@
 #                      a password over TCP); stopped on exit or interrupt
 #   pg_cluster_stop    stop it and remove its folder
 #   pg_cluster_psql    psql as the cluster's superuser (arguments passed on)
+#   pg_cluster_hold_to CPUS
+#                      keep the cluster's processes on those cores
 #   pg_cluster_new_database NAME
 #                      create an empty database and print its URL
 #
@@ -47,6 +49,14 @@ pg_cluster_port_taken() {
   local hex
   hex=$(printf '%04X' "$1")
   cat /proc/net/tcp /proc/net/tcp6 2>/dev/null | awk -v p=":$hex" '$2 ~ p"$" && $4 == "0A" {found=1} END {exit !found}'
+}
+
+# pg_cluster_hold_to CPUS: the cluster's processes, and the sessions it starts
+# from now on, run on those cores only (a taskset CPU list).
+pg_cluster_hold_to() {
+  local pid
+  pid=$(head -n 1 "$pg_cluster_dir/data/postmaster.pid")
+  for pid in $pid $(pgrep -P "$pid"); do taskset -a -c -p "$1" "$pid" >/dev/null; done
 }
 
 pg_cluster_psql() {

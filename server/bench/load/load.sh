@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The release server under wrk: 30 s at 64 connections on a mix of snapshot
-# reads and entry writes against a fresh demo workspace on loopback. Prints
+# reads and entry writes against fresh demo workspaces on loopback. Prints
 # "bench NAME-rps", "bench NAME-p99-ms" and "bench NAME-errors" (non-2xx answers
 # plus socket errors), NAME being server-load unless KES_LOAD_NAME says.
 # KES_LOAD_DATABASE_URL runs the servers on that (empty) PostgreSQL database
 # instead of SQLite; KES_LOAD_INSTANCES=N starts N servers on it and splits the
 # connections and wrk's threads evenly between them (the rate is their sum, the
-# p99 the worst of theirs).
+# p99 the worst of theirs). KES_LOAD_CPUS ("LIST LIST …", one taskset CPU list
+# per server) and KES_LOAD_WRK_CPUS hold each server and wrk to cores of their
+# own, as servers on machines of their own would be.
 # Usage: load.sh SERVER_BINARY
 set -euo pipefail
 server=$1
@@ -24,9 +26,14 @@ trap 'stop_servers; rm -rf "$work"' EXIT
 database=()
 [ -z "${KES_LOAD_DATABASE_URL:-}" ] || database=(--database "$KES_LOAD_DATABASE_URL")
 
+read -r -a server_cpus <<<"${KES_LOAD_CPUS:-}"
+held() {  # held CPUS COMMAND…: the command on those cores, or anywhere without them
+  local cpus=$1; shift
+  if [ -n "$cpus" ]; then taskset -c "$cpus" "$@"; else "$@"; fi
+}
 ports=()
 for i in $(seq "$instances"); do
-  "$server" --port 0 --data "$work/data" "${database[@]}" --demo --quiet --ui "$work/no-ui" 2>"$work/server-$i.log" &
+  held "${server_cpus[$((i - 1))]:-}" "$server" --port 0 --data "$work/data" "${database[@]}" --demo --quiet --ui "$work/no-ui" 2>"$work/server-$i.log" &
   pids+=($!)
   port=""
   for _ in $(seq 200); do
@@ -38,17 +45,23 @@ for i in $(seq "$instances"); do
   ports+=("$port")
 done
 base="http://127.0.0.1:${ports[0]}"
-token=$(curl -sf -X POST -H 'Content-Type: application/json' -d '{}' "$base/api/demo/sign-in" |
-  sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
-project=$(curl -sf -H "Authorization: Bearer $token" "$base/api/v1/snapshot?from=2026-12-01&to=2027-01-01" |
-  grep -o '"projects":\[{[^}]*' | grep -o '"id":"[^"]*"' | head -1 | cut -d'"' -f4)
-[ -n "$token" ] && [ -n "$project" ] || { echo "load: no demo workspace" >&2; exit 1; }
+# A hosted server carries many workspaces: the mix spreads over
+# KES_LOAD_WORKSPACES demo workspaces (8 unless said), each "token project".
+workspaces=""
+for _ in $(seq "${KES_LOAD_WORKSPACES:-8}"); do
+  token=$(curl -sf -X POST -H 'Content-Type: application/json' -d '{}' "$base/api/demo/sign-in" |
+    sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
+  project=$(curl -sf -H "Authorization: Bearer $token" "$base/api/v1/snapshot?from=2026-12-01&to=2027-01-01" |
+    grep -o '"projects":\[{[^}]*' | grep -o '"id":"[^"]*"' | head -1 | cut -d'"' -f4)
+  [ -n "$token" ] && [ -n "$project" ] || { echo "load: no demo workspace" >&2; exit 1; }
+  workspaces="$workspaces$token $project "
+done
 
 # One wrk per server, all at once; KES_LOAD_RUN keeps their idempotency keys apart.
 wrk_pids=()
 for i in $(seq "$instances"); do
-  KES_LOAD_TOKEN=$token KES_LOAD_PROJECT=$project KES_LOAD_RUN=$i \
-    wrk -t$((4 / instances > 0 ? 4 / instances : 1)) -c$((64 / instances)) -d"${KES_LOAD_SECONDS:-30}"s --latency \
+  KES_LOAD_WORKSPACE_LIST=$workspaces KES_LOAD_RUN=$i \
+    held "${KES_LOAD_WRK_CPUS:-}" wrk -t$((4 / instances > 0 ? 4 / instances : 1)) -c$((64 / instances)) -d"${KES_LOAD_SECONDS:-30}"s --latency \
     -s "$here/mix.lua" "http://127.0.0.1:${ports[$((i - 1))]}" >"$work/wrk-$i.txt" &
   wrk_pids+=($!)
 done

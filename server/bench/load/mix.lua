@@ -1,8 +1,12 @@
 -- A day's mix for wrk: four snapshot reads to one new time entry, each entry
--- at its own time with a fresh idempotency key. load.sh passes the token and
--- project in the environment.
-local token = os.getenv("KES_LOAD_TOKEN")
-local project = os.getenv("KES_LOAD_PROJECT")
+-- at its own time with a fresh idempotency key, the requests taking the
+-- workspaces in turn. load.sh passes "token project" pairs in the environment.
+local workspaces = {}
+do
+  local words = {}
+  for word in string.gmatch(os.getenv("KES_LOAD_WORKSPACE_LIST") or "", "%S+") do words[#words + 1] = word end
+  for i = 1, #words - 1, 2 do workspaces[#workspaces + 1] = { token = words[i], project = words[i + 1] } end
+end
 -- Several wrk runs at once (one per server) each get their own number.
 local run = tonumber(os.getenv("KES_LOAD_RUN") or "1")
 local counter = 0
@@ -18,7 +22,9 @@ end
 
 request = function()
   counter = counter + 1
-  local headers = { ["Authorization"] = "Bearer " .. token }
+  local workspace = workspaces[(counter + thread_id) % #workspaces + 1]
+  local project = workspace.project
+  local headers = { ["Authorization"] = "Bearer " .. workspace.token }
   if counter % 5 ~= 0 then
     return wrk.format("GET", "/api/v1/snapshot?from=2026-12-01&to=2027-01-01", headers)
   end

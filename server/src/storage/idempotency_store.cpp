@@ -29,10 +29,13 @@ constexpr db::Columns kStoredKeyColumns{
 
 }  // namespace
 
+void sweep_idempotency_keys(db::Connection& db, Seconds now) {
+    db.exec("DELETE FROM idempotency_keys WHERE created_at < ?", now - kIdempotencyLifetime);
+}
+
 IdempotencyClaim claim_idempotency_key(db::Connection& db, const std::string& scope, const std::string& key,
                                        const std::string& request_hash, Seconds now) {
     db::Transaction tx(db);
-    db.exec("DELETE FROM idempotency_keys WHERE created_at < ?", now - kIdempotencyLifetime);
     db.exec("DELETE FROM idempotency_keys WHERE scope = ? AND idem_key = ? AND state = ? AND created_at < ?",
             scope, key, KeyState::Pending, now - kIdempotencyClaimTimeout);
     static const std::string sql =

@@ -33,4 +33,9 @@ void finish_idempotency_key(db::Connection& db, const std::string& scope, const 
 // Releases a claim whose request was refused or failed, so a retry runs again.
 void release_idempotency_key(db::Connection& db, const std::string& scope, const std::string& key);
 
+// Deletes keys past their lifetime. Run on its own, outside any transaction: a
+// range read of the key table inside every keyed change would make concurrent
+// changes of different workspaces clash on PostgreSQL.
+void sweep_idempotency_keys(db::Connection& db, Seconds now);
+
 }  // namespace kes::server::store
