@@ -103,6 +103,8 @@ timezone = 'UTC'
 log_min_messages = warning
 log_checkpoints = off
 max_parallel_workers_per_gather = 0
+# As DEPLOY.md sets it: serializable writers track long reads row by row.
+max_pred_locks_per_transaction = 1024
 EOF
   # Each test makes and drops its own database: nothing needs to last.
   [ "${1:-}" = durable ] || pg_cluster_as_owner tee -a "$data/postgresql.conf" >/dev/null <<EOF
