@@ -17,9 +17,10 @@ name=${KES_LOAD_NAME:-server-load}
 instances=${KES_LOAD_INSTANCES:-1}
 work=$(mktemp -d)
 pids=()
+wrk_pids=()
 stop_servers() {
   local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${wrk_pids[@]}" "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
 trap 'stop_servers; rm -rf "$work"' EXIT
@@ -33,6 +34,8 @@ held() {  # held CPUS COMMAND…: the command on those cores, or anywhere withou
 }
 ports=()
 for i in $(seq "$instances"); do
+  # Made before the server starts, so reading it cannot come first.
+  : >"$work/server-$i.log"
   held "${server_cpus[$((i - 1))]:-}" "$server" --port 0 --data "$work/data" "${database[@]}" --demo --quiet --ui "$work/no-ui" 2>"$work/server-$i.log" &
   pids+=($!)
   port=""
@@ -50,23 +53,24 @@ base="http://127.0.0.1:${ports[0]}"
 workspaces=""
 for _ in $(seq "${KES_LOAD_WORKSPACES:-8}"); do
   token=$(curl -sf -X POST -H 'Content-Type: application/json' -d '{}' "$base/api/demo/sign-in" |
-    sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
+    sed -n 's/.*"token":"\([^"]*\)".*/\1/p') || true  # a refused sign-in is told just below
   project=$(curl -sf -H "Authorization: Bearer $token" "$base/api/v1/snapshot?from=2026-12-01&to=2027-01-01" |
-    grep -o '"projects":\[{[^}]*' | grep -o '"id":"[^"]*"' | head -1 | cut -d'"' -f4)
+    grep -o '"projects":\[{[^}]*' | grep -o '"id":"[^"]*"' | head -1 | cut -d'"' -f4) || true
   [ -n "$token" ] && [ -n "$project" ] || { echo "load: no demo workspace" >&2; exit 1; }
   workspaces="$workspaces$token $project "
 done
 
 # One wrk per server, all at once; KES_LOAD_RUN keeps their idempotency keys apart.
-wrk_pids=()
 for i in $(seq "$instances"); do
   KES_LOAD_WORKSPACE_LIST=$workspaces KES_LOAD_RUN=$i \
     held "${KES_LOAD_WRK_CPUS:-}" wrk -t$((4 / instances > 0 ? 4 / instances : 1)) -c$((64 / instances)) -d"${KES_LOAD_SECONDS:-30}"s --latency \
     -s "$here/mix.lua" "http://127.0.0.1:${ports[$((i - 1))]}" >"$work/wrk-$i.txt" &
   wrk_pids+=($!)
 done
-for pid in "${wrk_pids[@]}"; do wait "$pid"; done
+wrk_failed=0
+for pid in "${wrk_pids[@]}"; do wait "$pid" || wrk_failed=1; done
 cat "$work"/wrk-*.txt >&2
+[ "$wrk_failed" = 0 ] || { echo "load: wrk failed" >&2; exit 1; }
 rps=$(awk '/^Requests\/sec:/ {sum += $2} END {printf "%.2f", sum}' "$work"/wrk-*.txt)
 p99=$(awk '$1 == "99%" {v=$2; if (v ~ /us$/) {sub(/us$/,"",v); v=v/1000} else if (v ~ /ms$/) {sub(/ms$/,"",v)} else if (v ~ /s$/) {sub(/s$/,"",v); v=v*1000}; if (v + 0 > worst) worst = v + 0} END {printf "%.1f", worst}' "$work"/wrk-*.txt)
 non2xx=$(awk '/Non-2xx or 3xx responses:/ {sum += $NF} END {print sum + 0}' "$work"/wrk-*.txt)
