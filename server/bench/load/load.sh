@@ -29,8 +29,9 @@ database=()
 
 read -r -a server_cpus <<<"${KES_LOAD_CPUS:-}"
 held() {  # held CPUS COMMAND…: the command on those cores, or anywhere without them
+  # exec: run in the background, the command keeps the job's process id, so it is what gets killed.
   local cpus=$1; shift
-  if [ -n "$cpus" ]; then taskset -c "$cpus" "$@"; else "$@"; fi
+  if [ -n "$cpus" ]; then exec taskset -c "$cpus" "$@"; else exec "$@"; fi
 }
 ports=()
 for i in $(seq "$instances"); do
