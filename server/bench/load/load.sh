@@ -49,10 +49,10 @@ for i in $(seq "$instances"); do
   ports+=("$port")
 done
 base="http://127.0.0.1:${ports[0]}"
-# A hosted server carries many workspaces: the mix spreads over
-# KES_LOAD_WORKSPACES demo workspaces (8 unless said), each "token project".
+# The mix spreads over KES_LOAD_WORKSPACES demo workspaces (one unless said;
+# a hosted server carries many), each "token project".
 workspaces=""
-for _ in $(seq "${KES_LOAD_WORKSPACES:-8}"); do
+for _ in $(seq "${KES_LOAD_WORKSPACES:-1}"); do
   token=$(curl -sf -X POST -H 'Content-Type: application/json' -d '{}' "$base/api/demo/sign-in" |
     sed -n 's/.*"token":"\([^"]*\)".*/\1/p') || true  # a refused sign-in is told just below
   project=$(curl -sf -H "Authorization: Bearer $token" "$base/api/v1/snapshot?from=2026-12-01&to=2027-01-01" |
