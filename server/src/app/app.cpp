@@ -9,6 +9,7 @@
 #include "app/pipeline.h"
 #include "db/migrations.h"
 #include "handlers/routes.h"
+#include "storage/idempotency_store.h"
 #include "http/api_error.h"
 #include "util/crypto.h"
 
@@ -191,8 +192,23 @@ Outcome<Reply> App::serve_route(const HttpRequest& request, const std::string& r
                        options_.tls_cert.has_value(), options_, [this](const std::string& text) { log_.line(text); },
                        mailer_};
     auto outcome = dispatch(route, ctx);
-    if (change) change->finish(outcome, route.secret_reply);
+    if (change) {
+        change->finish(outcome, route.secret_reply);
+        sweep_old_keys(db, now);
+    }
     return outcome;
+}
+
+void App::sweep_old_keys(db::Connection& db, Seconds now) {
+    Seconds due = next_key_sweep_.load();
+    if (now < due || !next_key_sweep_.compare_exchange_strong(due, now + 60)) return;
+    // A writer of its own: through SQLite's queue of writers, and outside the
+    // change's transaction on PostgreSQL.
+    db::retry_conflicts([&] {
+        db::Transaction tx(db);
+        store::sweep_idempotency_keys(db, now);
+        tx.commit();
+    });
 }
 
 Outcome<Reply> App::serve_static(const HttpRequest& request) const {

@@ -3,6 +3,7 @@
 // pipeline put together from the steps of app/pipeline.h, with the error
 // envelope and the log line. Thread-safe: `handle` runs on many threads.
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -41,12 +42,16 @@ private:
     // The built interface: a file of it, or index.html for the app's own routes.
     [[nodiscard]] Outcome<Reply> serve_static(const HttpRequest& request) const;
 
+    // Deletes idempotency keys past their lifetime, at most once a minute.
+    void sweep_old_keys(db::Connection& db, Seconds now);
+
     Options options_;
     Log log_;
     mail::Mailer mailer_;
     std::unique_ptr<db::Pool> pool_;
     Router router_;
     InFlightKeys in_flight_;
+    std::atomic<Seconds> next_key_sweep_{0};
     std::unique_ptr<BillingClock> billing_clock_;  // these three last: stopped before the pool goes
     std::unique_ptr<IssuanceWorker> issuance_worker_;
     std::unique_ptr<DigestClock> digest_clock_;

@@ -27,7 +27,6 @@ KeyedChange::~KeyedChange() {
 Outcome<std::optional<Reply>> KeyedChange::claim(Seconds now) {
     // Answered at once: with a shared transaction the first's claim is not yet visible.
     if (!running_.held()) return change_in_flight();
-    store::sweep_idempotency_keys(db_, now);
     if (one_transaction_) unit_.emplace(db_);
     const auto claim = store::claim_idempotency_key(db_, key_.scope, key_.key, key_.request_hash, now);
     using Kind = store::IdempotencyClaim::Kind;

@@ -36,8 +36,11 @@ void sweep_idempotency_keys(db::Connection& db, Seconds now) {
 IdempotencyClaim claim_idempotency_key(db::Connection& db, const std::string& scope, const std::string& key,
                                        const std::string& request_hash, Seconds now) {
     db::Transaction tx(db);
-    db.exec("DELETE FROM idempotency_keys WHERE scope = ? AND idem_key = ? AND state = ? AND created_at < ?",
-            scope, key, KeyState::Pending, now - kIdempotencyClaimTimeout);
+    // This key alone, if it outlived its lifetime or its claim was abandoned:
+    // the sweep of every old key runs apart (sweep_idempotency_keys).
+    db.exec("DELETE FROM idempotency_keys WHERE scope = ? AND idem_key = ? AND "
+            "(created_at < ? OR (state = ? AND created_at < ?))",
+            scope, key, now - kIdempotencyLifetime, KeyState::Pending, now - kIdempotencyClaimTimeout);
     static const std::string sql =
         "SELECT " + kStoredKeyColumns.list() + " FROM idempotency_keys WHERE scope = ? AND idem_key = ?";
     std::optional<StoredKey> stored;

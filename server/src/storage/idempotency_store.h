@@ -33,9 +33,10 @@ void finish_idempotency_key(db::Connection& db, const std::string& scope, const 
 // Releases a claim whose request was refused or failed, so a retry runs again.
 void release_idempotency_key(db::Connection& db, const std::string& scope, const std::string& key);
 
-// Deletes keys past their lifetime. Run on its own, outside any transaction: a
-// range read of the key table inside every keyed change would make concurrent
-// changes of different workspaces clash on PostgreSQL.
+// Deletes keys past their lifetime (housekeeping: a claim ignores its own key's
+// expired record). Run now and then in a transaction of its own: a range read
+// of the key table inside every keyed change would make concurrent changes of
+// different workspaces clash on PostgreSQL.
 void sweep_idempotency_keys(db::Connection& db, Seconds now);
 
 }  // namespace kes::server::store
