@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <libpq-fe.h>
-
 #include <array>
 #include <cstdio>
 #include <sys/wait.h>
@@ -161,15 +159,12 @@ TEST(DatabaseStartup, InstancesStartingAtOnceOnAnEmptyDatabaseApplyEachMigration
 // Ends every session of the test database but the caller's, as a database
 // restart or a network cut would.
 void cut_connections(const std::string& database_url) {
-    PGconn* conn = PQconnectdb(database_url.c_str());
-    ASSERT_EQ(PQstatus(conn), CONNECTION_OK);
-    PGresult* r = PQexec(conn,
-                         "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                         "WHERE datname = current_database() AND pid <> pg_backend_pid()");
-    EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQresultErrorMessage(r);
-    EXPECT_GT(PQntuples(r), 0);
-    PQclear(r);
-    PQfinish(conn);
+    db::Connection admin(db::Location{db::EngineKind::postgres, {}, database_url});
+    auto cut = admin.query(
+        "SELECT COUNT(*) FROM (SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+        "WHERE datname = current_database() AND pid <> pg_backend_pid()) AS ended");
+    ASSERT_TRUE(cut.next());
+    EXPECT_GT(cut.get<std::int64_t>(0), 0);
 }
 
 TEST(DatabaseConnection, ALostConnectionFailsItsRequestWith503AndIsOpenedAgain) {

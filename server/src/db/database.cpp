@@ -51,17 +51,12 @@ ChangeWatch::ChangeWatch(const Location& location) {
 }
 
 std::uint64_t ChangeWatch::count(Session& asking) {
-    if (watcher_) {
-        const std::lock_guard lock(mutex_);
-        auto seen = watcher_->change_marker();
-        if (seen != seen_) {
-            seen_ = std::move(seen);
-            ++count_;
-        }
-        return count_;
-    }
-    auto seen = asking.change_marker();
-    const std::lock_guard lock(mutex_);
+    // The watcher's session is shared, so it is read under the lock; the asking
+    // connection's own is not, and only the comparison needs the lock.
+    std::unique_lock lock(mutex_, std::defer_lock);
+    if (watcher_) lock.lock();
+    auto seen = (watcher_ ? *watcher_ : asking).change_marker();
+    if (!lock.owns_lock()) lock.lock();
     if (seen != seen_) {
         seen_ = std::move(seen);
         ++count_;
